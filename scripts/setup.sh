@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs, as root, everything the build, the tests and the run command need on Debian 12.
+# Idempotent: skips what is present and stays quiet when nothing is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libwxgtk3.2-dev libexpat1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-apps xdotool openbox
+  clang libclang-rt-14-dev
+  icc-profiles-free locales iproute2 imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+# expat is always brought up to date: the current security fix matters more than a quiet run.
+need_expat_update=0
+if command -v apt-get >/dev/null; then
+  cand=$(apt-cache policy libexpat1-dev 2>/dev/null | awk '/Candidate:/ {print $2}')
+  inst=$(dpkg-query -W -f='${Version}' libexpat1-dev 2>/dev/null || true)
+  if [ -n "$cand" ] && [ "$cand" != "(none)" ] && [ "$cand" != "$inst" ]; then
+    need_expat_update=1
+  fi
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $need_expat_update -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing[*]} (run as root to install them)" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+echo "setup: installing ${missing[*]} libexpat1-dev" >&2
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" libexpat1-dev libexpat1 >/dev/null

@@ -1,0 +1,166 @@
+#include "platform.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <limits.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string StripTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Starts a program detached from ours; reaps it from a thread so no zombie is left behind.
+bool Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string all(path);
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    std::string candidate = all.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string FileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+char PathSeparator() { return '/'; }
+
+std::string UserConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return StripTrailingSeparators(xdg);
+  const char* home = std::getenv("HOME");
+  if (home && *home) return StripTrailingSeparators(std::string(home) + "/.config");
+  return std::string();
+}
+
+std::string CommonDataFolder() {
+  const char* over = std::getenv("TRELLIS_DATA_DIR");
+  if (over && *over) return StripTrailingSeparators(over);
+  return "/var/lib";
+}
+
+bool ComputerName(std::string& name) {
+  char buffer[256] = {};
+  if (gethostname(buffer, sizeof buffer - 1) != 0) return false;
+  std::string value(buffer);
+  // The name buffer holds 32 characters including its terminator.
+  if (value.empty() || value.size() >= 32) return false;
+  name = value;
+  return true;
+}
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX + 1] = {};
+  ssize_t n = readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+unsigned long UserId() { return static_cast<unsigned long>(getuid()); }
+
+void SleepMs(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint32_t TickCountMs() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+bool StartSockets() {
+  static bool started = false;
+  started = true;
+  return started;
+}
+
+std::vector<NetworkAdapter> ListNetworkAdapters() {
+  std::vector<NetworkAdapter> adapters;
+  std::vector<std::string> seen;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return adapters;
+  for (ifaddrs* it = list; it && adapters.size() < 8; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_netmask) continue;
+    if (!(it->ifa_flags & IFF_UP) || (it->ifa_flags & IFF_LOOPBACK)) continue;
+    std::string name = it->ifa_name ? it->ifa_name : "";
+    bool known = false;
+    for (const auto& s : seen) known = known || s == name;
+    if (known) continue;  // only the first IPv4 address of each interface
+    seen.push_back(name);
+    NetworkAdapter a;
+    a.address = reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr;
+    a.netmask = reinterpret_cast<sockaddr_in*>(it->ifa_netmask)->sin_addr.s_addr;
+    adapters.push_back(a);
+  }
+  freeifaddrs(list);
+  return adapters;
+}
+
+bool ShowInFileManager(const std::string& folder, const std::string& fileName) {
+  if (!IsFolder(folder)) return false;
+  std::string folderPath = StripTrailingSeparators(folder);
+  if (OnPath("gdbus")) {
+    std::string method = fileName.empty() ? "org.freedesktop.FileManager1.ShowFolders"
+                                          : "org.freedesktop.FileManager1.ShowItems";
+    std::string uri = FileUri(fileName.empty() ? folderPath : folderPath + "/" + fileName);
+    // gdbus fails fast when no file manager owns the name; the shell then falls back to xdg-open.
+    std::string script = "gdbus call --session --dest org.freedesktop.FileManager1 "
+                         "--object-path /org/freedesktop/FileManager1 --method \"$0\" \"['$1']\" '' "
+                         ">/dev/null 2>&1 || exec xdg-open \"$2\" >/dev/null 2>&1";
+    return Spawn({"/bin/sh", "-c", script, method, uri, folderPath});
+  }
+  if (OnPath("xdg-open")) return Spawn({"xdg-open", folderPath});
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#pragma once
+// Binary interface of the server-communication library "ComGUI.Dll": the function table that its
+// exported "ComGetInterface" fills, the client container, the login record and the batch read records.
+// Plain C types only: both the program and the library include this header.
+//
+// Tables keep the entry order of the original 32-bit layout (slot = 32-bit offset / 4); every slot is
+// pointer-sized here. Records without pointers (the login record) are byte-exact.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// --- Login record: 1800 bytes, byte-exact. Texts are UTF-8, NUL-terminated, at most 127 bytes. ---
+enum : uint32_t {
+  kLoginRecordSize = 1800,
+  kLoginOffsetSize = 0,        // uint32: 1800
+  kLoginOffsetUser = 4,        // char[128]
+  kLoginOffsetPassword = 132,  // char[128]
+  kLoginOffsetAddress = 260,   // char[128]: dotted IPv4 text
+  kLoginOffsetRequest = 388,   // int32: request number
+  kLoginOffsetHost = 520,      // char[128]
+  kLoginOffsetPort = 648,      // int32
+  kLoginOffsetSession = 780,   // int32: session handle, written by the library at login
+  kLoginOffsetMagic = 784,     // uint32: 0x42645072
+  kLoginOffsetOption = 788,    // int32: login option
+  kLoginTextField = 128,
+  kLoginMagic = 0x42645072,
+};
+
+// --- Server-ticket value types. ---
+enum : int32_t {
+  kTicketPresence = 0,
+  kTicketInt = 2,
+  kTicketDouble = 3,
+  kTicketText = 4,
+  kTicketCount = 6,
+};
+
+// One request of a batch read; an array ends with a record whose key is null.
+struct ComBatchRecord {
+  const char* key;     // narrow key path; null marks the terminator
+  int32_t valueType;   // kTicketInt, kTicketDouble or kTicketText
+  void* out;           // int32_t*, double* or const char** (text owned by the library)
+  int32_t index;       // position within the multi-valued key
+  uint8_t found;       // set non-zero by the library for each delivered value
+  uint8_t reserved[3];
+};
+
+// Enumeration callback: user data first, object id third; returns non-zero to go on.
+typedef int (*ComEnumCallback)(void* userData, int32_t objectType, int32_t objectId);
+
+typedef int32_t (*ComReadFn)(void* handle, int32_t objectType, int32_t objectId, const char* key,
+                             int32_t valueType, void* out, int32_t index);
+typedef int32_t (*ComBatchReadFn)(void* handle, int32_t objectType, int32_t objectId,
+                                  ComBatchRecord* records);
+typedef int32_t (*ComEnumerateFn)(void* handle, ComEnumCallback callback, void* userData,
+                                  int32_t objectType);
+
+// Client container handed out per session (32-bit offsets 8, 16, 20, 28).
+struct ComClientContainer {
+  void* reserved0[2];
+  void* handle;               // slot 2: first argument of the entries below
+  void* reserved3;
+  ComReadFn read;             // slot 4: success when the low byte of the result is non-zero
+  ComBatchReadFn batchRead;   // slot 5
+  void* reserved6;
+  ComEnumerateFn enumerate;   // slot 7
+};
+
+typedef int32_t (*ComInitializeFn)(unsigned char* loginRecord);
+typedef int32_t (*ComAliveFn)(const char* host, int32_t port);
+typedef int32_t (*ComLoginFn)(unsigned char* loginRecord);
+typedef int32_t (*ComLogoutFn)(int32_t session);
+typedef int32_t (*ComTextPairFn)(int32_t session, const char* first, const char* second);
+typedef uint32_t (*ComAddressLookupFn)(const char* host, int32_t port);  // first octet in the top byte
+typedef ComClientContainer* (*ComGetClientContainerFn)(int32_t session);
+
+// Function table (32-bit offsets 0, 4, 8, 12, 16, 40, 52, 56, 64, 68; 156 bytes there).
+struct ComGuiFunctionTable {
+  uintptr_t size;                              // slot 0: set by the caller before the call
+  ComInitializeFn initialize;                  // slot 1
+  ComAliveFn alive;                            // slot 2
+  ComLoginFn ComLogin;                         // slot 3
+  ComLogoutFn logout;                          // slot 4
+  void* reserved5[5];                          // slots 5-9
+  ComTextPairFn textPairA;                     // slot 10: upload local file (first) to server path (second)
+  void* reserved11[2];                         // slots 11-12
+  ComAddressLookupFn addressLookup;            // slot 13
+  void* pSTicketInstance;                      // slot 14: a value, non-null when tickets are served
+  void* reserved15;                            // slot 15
+  ComGetClientContainerFn ComGetClientContainer;  // slot 16
+  ComTextPairFn textPairB;                     // slot 17
+  void* reserved18[21];                        // slots 18-38
+};
+
+static_assert(sizeof(ComGuiFunctionTable) == 39 * sizeof(void*), "156 bytes on 32-bit");
+static_assert(offsetof(ComGuiFunctionTable, textPairA) == 10 * sizeof(void*), "slot 10");
+static_assert(offsetof(ComGuiFunctionTable, ComGetClientContainer) == 16 * sizeof(void*), "slot 16");
+static_assert(offsetof(ComClientContainer, enumerate) == 7 * sizeof(void*), "slot 7");
+
+// The library's one export: fills the table whose size field the caller has set.
+typedef int32_t (*ComGetInterfaceFn)(ComGuiFunctionTable* table);
+#define COMGUI_ENTRY_NAME "ComGetInterface"
+#define COMGUI_LIBRARY_NAME "ComGUI.Dll"
+
+}  // extern "C"

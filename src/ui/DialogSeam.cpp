@@ -1,0 +1,37 @@
+#include "DialogSeam.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include <utility>
+
+namespace ui {
+namespace {
+MessageBoxHandler& MessageHandler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+FileDialogHandler& FileHandler() {
+  static FileDialogHandler handler;
+  return handler;
+}
+}  // namespace
+
+int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
+  if (MessageHandler()) return MessageHandler()(message, caption, style);
+  return wxMessageBox(message, caption, style, parent);
+}
+
+bool ChooseFile(const FileRequest& request, wxString& path) {
+  if (FileHandler()) return FileHandler()(request, path);
+  wxFileDialog dialog(request.parent, *request.message, *request.defaultFolder, wxString(),
+                      *request.wildcard, request.style);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  path = dialog.GetPath();
+  return true;
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { MessageHandler() = std::move(handler); }
+void SetFileDialogHandler(FileDialogHandler handler) { FileHandler() = std::move(handler); }
+
+}  // namespace ui

@@ -123,7 +123,9 @@ TEST_F(UiTest, EnsureFolderCreatesAtMostTheDocumentedLevels) {
   for (const auto& c : cases) {
     wxString folder = temp_ + wxString::FromUTF8(c.folder);
     EXPECT_EQ(ui::EnsureFolder(folder, c.createParent, wxString::FromUTF8(c.sub)), c.expected) << c.folder;
-    if (c.mustExist) EXPECT_TRUE(wxFileName::DirExists(temp_ + wxString::FromUTF8(c.mustExist))) << c.folder;
+    if (c.mustExist) {
+      EXPECT_TRUE(wxFileName::DirExists(temp_ + wxString::FromUTF8(c.mustExist))) << c.folder;
+    }
   }
   EXPECT_FALSE(ui::EnsureFolder(wxString(), true, wxString()));
   EXPECT_FALSE(ui::EnsureFolder(wxS("relative/path"), true, wxString()));

@@ -6,13 +6,26 @@ cd "$here"
 bash scripts/setup.sh
 jobs=$(nproc)
 
-# Fuzz targets first (clang, libFuzzer, ASan, UBSan): their seed corpora are replayed as tests.
-cmake -S . -B build-fuzz -DTRELLIS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$jobs" >/dev/null
+# Runs a build step quietly; shows its output only when it fails.
+quiet() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    echo "test.sh: failed: $*" >&2
+    return 1
+  fi
+  rm -f "$log"
+}
+
+# Fuzz targets (clang, libFuzzer, ASan, UBSan): their seed corpora are replayed as tests.
+quiet cmake -S . -B build-fuzz -DTRELLIS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet cmake --build build-fuzz -j"$jobs"
 (cd build-fuzz && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" >/dev/null
+quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quiet cmake --build build -j"$jobs"
 cd build
 ctest --output-on-failure -j"$jobs"

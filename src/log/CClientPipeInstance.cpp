@@ -1,0 +1,45 @@
+#include "CClientPipeInstance.h"
+
+#include <wx/strconv.h>
+
+#include <cstdio>
+#include <string>
+
+CClientPipeInstance::~CClientPipeInstance() = default;
+
+void CClientPipeInstance::SetPath(const wxChar* path) {
+  if (path) m_path = path;
+}
+
+namespace {
+
+// The log is a CR LF text file. Linux streams do no text-mode translation, so a line feed that is not
+// already part of a CR LF pair gets its carriage return here.
+std::string ToCrLf(const char* bytes, size_t length) {
+  std::string out;
+  out.reserve(length + 8);
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    out += bytes[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CClientPipeInstance::WriteText(const wxString& text) {
+  if (text.empty()) return false;
+  size_t narrowLength = 0;
+  const wxCharBuffer narrow = wxConvLibc.cWC2MB(text.wc_str(), text.length(), &narrowLength);
+  if (!narrow.data() || narrowLength == 0 || narrowLength == wxCONV_FAILED) return false;
+  if (m_path.empty()) return false;
+  const wxCharBuffer path = m_path.mb_str(wxConvLibc);
+  if (!path.data() || path.length() == 0) return true;
+
+  FILE* file = std::fopen(path.data(), "ab");
+  if (!file) return true;
+  const std::string record = ToCrLf(narrow.data(), narrowLength);
+  std::fwrite(record.data(), 1, record.size(), file);
+  std::fclose(file);
+  return true;
+}

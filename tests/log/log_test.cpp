@@ -1,0 +1,236 @@
+#include "CClientPipeInstance.h"
+#include "CLogger.h"
+#include "platform.h"
+
+#include <gtest/gtest.h>
+#include <wx/thread.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// A data root of its own under /tmp, named by TRELLIS_DATA_DIR for the test's lifetime.
+class LogFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trellis-log-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("TRELLIS_DATA_DIR", root_.c_str(), 1);
+    logFolder_ = root_ + "/KOV/KOV Harbour/Log/";
+    logPath_ = logFolder_ + "Trellis.log";
+    notifyPath_ = logFolder_ + "Temp/KovHarbourDbg.log";
+    oldLocale_ = setlocale(LC_ALL, nullptr);
+    setlocale(LC_ALL, "C.UTF-8");
+  }
+  void TearDown() override {
+    setlocale(LC_ALL, oldLocale_.c_str());
+    unsetenv("TRELLIS_DATA_DIR");
+    std::string cmd = "chmod -R u+rwx '" + root_ + "' && rm -rf '" + root_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  void MakeLogFolders() {
+    std::string cmd = "mkdir -p '" + logFolder_ + "Temp'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> lines;
+    std::string all = ReadAll(logPath_);
+    size_t start = 0;
+    for (size_t end = all.find("\r\n"); end != std::string::npos; end = all.find("\r\n", start)) {
+      lines.push_back(all.substr(start, end - start));
+      start = end + 2;
+    }
+    EXPECT_EQ(start, all.size()) << "file does not end in CR LF";
+    return lines;
+  }
+
+  std::string root_, logFolder_, logPath_, notifyPath_, oldLocale_;
+};
+
+TEST_F(LogFixture, InitNamesTheFilesAndNotifies) {
+  MakeLogFolders();
+  CLogger log;
+  EXPECT_FALSE(log.IsEnabled());
+  log.Log(wxS("before init"));
+  EXPECT_EQ(log.GetSequenceNumber(), 0u);
+
+  log.Init(3000, "Trellis", "Trellis");
+  EXPECT_TRUE(log.IsEnabled());
+  EXPECT_EQ(log.GetLogPath().utf8_string(), logPath_);
+  EXPECT_EQ(log.GetNotificationPath().utf8_string(), notifyPath_);
+  EXPECT_EQ(ReadAll(notifyPath_), "createlog,Trellis");
+  EXPECT_FALSE(Exists(logPath_));
+}
+
+TEST_F(LogFixture, RecordLayoutAndSequenceNumbers) {
+  MakeLogFolders();
+  CLogger log;
+  log.Init(3000, "Trellis", "Trellis");
+  struct Case { uint32_t level; const char* message; bool written; } cases[] = {
+      {0, "MainFrame::LoginToServer(): first", true},
+      {2000, "at level 2000", true},
+      {3000999, "level / 1000 == 3000 still passes", true},
+      {3001000, "dropped by the level test", false},
+      {0, "after a dropped record", true},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    log.Write(c.level, wxString::FromUTF8(c.message));
+    if (c.written) expected.push_back(c.message);
+  }
+  EXPECT_EQ(log.GetSequenceNumber(), 4u);
+
+  std::string host = ".";
+  platform::ComputerName(host);
+  const std::string thread = std::to_string(static_cast<unsigned long long>(wxThread::GetCurrentId()));
+  const std::regex layout(R"((\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d)\.(\d{3}),(\d+),(\d+),(\d+),([^,]*),([^,]*),(.*))");
+  std::vector<std::string> lines = Records();
+  ASSERT_EQ(lines.size(), expected.size());
+  uint32_t levels[] = {0, 2000, 3000999, 0};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, layout)) << lines[i];
+    EXPECT_LE(std::stoi(m[1]), 31);
+    EXPECT_LE(std::stoi(m[2]), 12);
+    EXPECT_EQ(m[8], std::to_string(i));
+    EXPECT_EQ(m[9], std::to_string(levels[i]));
+    EXPECT_EQ(m[10], thread);
+    EXPECT_EQ(m[11], "Trellis");
+    EXPECT_EQ(m[12], host);
+    EXPECT_EQ(m[13], expected[i]);
+  }
+}
+
+TEST_F(LogFixture, MessagesAreWrittenCharacterForCharacter) {
+  MakeLogFolders();
+  CLogger log;
+  log.Init(3000, "Trellis", "Trellis");
+  struct Case { const char* message; const char* stored; } cases[] = {
+      {"rate %d done", "rate %d done"},
+      {"100% sure, %s %n %%", "100% sure, %s %n %%"},
+      {"a,b,c", "a,b,c"},
+      {"first\nsecond", "first\r\nsecond"},
+      {"already\r\nCR LF", "already\r\nCR LF"},
+      {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},  // the locale here is UTF-8
+      {"ends in a line feed\n", "ends in a line feed\r\n"},
+      {"next", "next"},
+  };
+  std::string expected;
+  for (const auto& c : cases) log.Log(wxString::FromUTF8(c.message));
+  std::string all = ReadAll(logPath_);
+  size_t at = 0;
+  for (const auto& c : cases) {
+    std::string needle = std::string(",") + c.stored + "\r\n";
+    size_t found = all.find(needle, at);
+    ASSERT_NE(found, std::string::npos) << c.message;
+    at = found + needle.size();
+  }
+  // The record that ends in its own line feed is followed by an empty line.
+  EXPECT_NE(all.find("ends in a line feed\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(log.GetSequenceNumber(), 8u);
+  EXPECT_TRUE(log.IsEnabled());
+}
+
+TEST_F(LogFixture, MissingOrUnwritableFolderLosesRecordsButStaysEnabled) {
+  struct Case { const char* name; bool create; } cases[] = {{"absent", false}, {"unwritable", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.create) {
+      MakeLogFolders();
+      // A folder in place of the file fails to open even for root; mode 0500 covers other users.
+      ASSERT_EQ(mkdir(logPath_.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(logFolder_.c_str(), 0500), 0);
+    }
+    CLogger log;
+    log.Init(3000, "Trellis", "Trellis");
+    log.Log(wxS("one"));
+    log.Log(wxS("two"));
+    EXPECT_TRUE(log.IsEnabled());
+    EXPECT_EQ(log.GetSequenceNumber(), 2u);
+    struct stat st;
+    if (c.create) {
+      ASSERT_EQ(stat(logPath_.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      // No failed attempts: only Init's notification could reach the (unwritable) Temp folder.
+      EXPECT_LE(Count(ReadAll(notifyPath_), "createlog,"), 1u);
+    } else {
+      EXPECT_FALSE(Exists(logFolder_));
+    }
+  }
+}
+
+TEST_F(LogFixture, UnconvertibleRecordDisablesTheLog) {
+  MakeLogFolders();
+  CLogger log;
+  log.Init(3000, "Trellis", "Trellis");
+  log.Log(wxS("plain"));
+  ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
+  log.Log(wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e"));
+  EXPECT_FALSE(log.IsEnabled());
+  setlocale(LC_ALL, "C.UTF-8");
+  log.Log(wxS("later, convertible"));
+
+  EXPECT_EQ(log.GetSequenceNumber(), 2u);  // the failed record took its number; the later one none
+  EXPECT_EQ(Count(ReadAll(notifyPath_), "createlog,Trellis"), 11u);  // Init + ten failed attempts
+  EXPECT_EQ(ReadAll(notifyPath_).find("createlog,Trellis\r"), std::string::npos);
+  std::vector<std::string> lines = Records();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(",plain"), std::string::npos);
+}
+
+TEST(ClientPipeInstance, PathAndRefusals) {
+  char pattern[] = "/tmp/trellis-pipe-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string file = std::string(pattern) + "/out.log";
+
+  CClientPipeInstance target;
+  EXPECT_FALSE(target.WriteText(wxS("no path")));
+  target.SetPath(wxString::FromUTF8(file.c_str()).wc_str());
+  target.SetPath(nullptr);
+  EXPECT_EQ(target.GetPath().utf8_string(), file);
+  EXPECT_FALSE(target.WriteText(wxString()));
+  EXPECT_TRUE(target.WriteText(wxS("a")));
+  EXPECT_TRUE(target.WriteText(wxS("b\n")));
+  EXPECT_EQ(ReadAll(file), "ab\r\n");
+
+  // A file that cannot be opened still counts as written.
+  const std::string missing = std::string(pattern) + "/no/such/folder.log";
+  target.SetPath(wxString::FromUTF8(missing.c_str()).wc_str());
+  EXPECT_TRUE(target.WriteText(wxS("lost")));
+
+  target.SetPath(wxS(""));
+  EXPECT_TRUE(target.GetPath().empty());
+  EXPECT_FALSE(target.WriteText(wxS("empty path")));
+  std::string cmd = std::string("rm -rf '") + pattern + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+}
+
+}  // namespace

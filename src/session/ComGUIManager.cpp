@@ -1,0 +1,266 @@
+#include "ComGUIManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <wx/string.h>
+
+#include "CLogger.h"
+#include "ComGuiLibrary.h"
+#include "platform.h"
+
+void* hSTicketInstance = nullptr;
+
+namespace {
+
+// Request numbers of the login record; every Initialize that reaches the library takes the next one.
+int32_t s_nextRequestNumber = 50206;
+
+// Slots below 0 count as slot 0; out-of-range values stay as they are for the callers to refuse.
+int NormaliseSlot(int slot) { return slot < 0 ? 0 : slot; }
+
+int DefaultPort(int serverType) {
+  return serverType == 1 ? ComGUIManager::kDefaultPortKov : ComGUIManager::kDefaultPortHarbour;
+}
+
+// Cuts UTF-8 to at most maxBytes without splitting a multi-byte character, so the library never
+// receives a broken sequence at the end of a field.
+std::string CutUtf8(const std::string& text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string ToUtf8(const wxString& text) {
+  const wxScopedCharBuffer utf8 = text.utf8_str();
+  return std::string(utf8.data(), utf8.length());
+}
+
+void WriteText(unsigned char* record, uint32_t offset, const std::string& text) {
+  const std::string cut = CutUtf8(text, kLoginTextField - 1);
+  std::memset(record + offset, 0, kLoginTextField);
+  std::memcpy(record + offset, cut.data(), cut.size());
+}
+
+void WriteInt(unsigned char* record, uint32_t offset, int32_t value) {
+  std::memcpy(record + offset, &value, sizeof value);
+}
+
+int32_t ReadInt(const unsigned char* record, uint32_t offset) {
+  int32_t value;
+  std::memcpy(&value, record + offset, sizeof value);
+  return value;
+}
+
+std::string ReadText(const unsigned char* record, uint32_t offset) {
+  const char* text = reinterpret_cast<const char*>(record + offset);
+  return std::string(text, strnlen(text, kLoginTextField - 1));
+}
+
+}  // namespace
+
+ComGUIManager::ComGUIManager(CLogger* logger) : m_pLogger(logger) {
+  Construct(platform::ProgramFolder(), true);
+}
+
+ComGUIManager::ComGUIManager(CLogger* logger, const std::string& libraryFolder, bool systemSearch)
+    : m_pLogger(logger) {
+  Construct(libraryFolder, systemSearch);
+}
+
+void ComGUIManager::Construct(const std::string& libraryFolder, bool systemSearch) {
+  m_initialised = false;
+  m_serverType = -1;
+  m_currentSlot = 0;
+  hSTicketInstance = nullptr;
+  std::memset(&m_pComGUIInterface, 0, sizeof m_pComGUIInterface);
+  // The size word tells the library how large this build's table is; the original 156 bytes are the
+  // same 39 entries at 32 bits each.
+  m_pComGUIInterface.size = sizeof m_pComGUIInterface;
+
+  for (Slot& slot : m_slots) {
+    slot.loginRecord = new unsigned char[kLoginRecordSize]();
+    WriteInt(slot.loginRecord, kLoginOffsetSize, static_cast<int32_t>(kLoginRecordSize));
+    slot.container = nullptr;
+    slot.prepared = false;
+    slot.loggedIn = false;
+  }
+
+  m_pComGUILibrary = new ComGuiLibrary;
+  if (m_pComGUILibrary->Load(libraryFolder, systemSearch) != ComGuiLibrary::Loaded) {
+    Log(wxS("ComGUIManager::ComGUIManager(): m_pComGUILibrary->IsLoaded() returned false\n"));
+    return;
+  }
+  m_pComGUILibrary->GetInterfaceEntry()(&m_pComGUIInterface);
+  hSTicketInstance = m_pComGUIInterface.pSTicketInstance;
+  if (!hSTicketInstance)
+    Log(wxS("ComGUIManager::ComGUIManager(): m_pComGUIInterface.pSTicketInstance is NULL\n"));
+}
+
+ComGUIManager::~ComGUIManager() {
+  hSTicketInstance = nullptr;
+  for (Slot& slot : m_slots) {
+    delete[] slot.loginRecord;
+    slot.loginRecord = nullptr;
+    slot.loggedIn = false;
+    slot.container = nullptr;
+  }
+  m_serverType = -1;
+  // Unloading invalidates every entry; the table must not be used past this point.
+  std::memset(&m_pComGUIInterface, 0, sizeof m_pComGUIInterface);
+  delete m_pComGUILibrary;
+  m_pComGUILibrary = nullptr;
+}
+
+void ComGUIManager::Log(const wxString& message) const {
+  if (m_pLogger) m_pLogger->Log(message);
+}
+
+bool ComGUIManager::IsLibraryLoaded() const {
+  return m_pComGUILibrary && m_pComGUILibrary->GetStatus() == ComGuiLibrary::Loaded;
+}
+
+bool ComGUIManager::IsSlotPrepared(int slot) const {
+  slot = NormaliseSlot(slot);
+  return slot < kSlotCount && m_slots[slot].prepared;
+}
+
+const unsigned char* ComGUIManager::GetLoginRecord(int slot) const {
+  slot = NormaliseSlot(slot);
+  return slot < kSlotCount ? m_slots[slot].loginRecord : nullptr;
+}
+
+int ComGUIManager::IsAlive(const wxString& host, int port, int slot) {
+  if (port < 1) {
+    if (m_serverType == 1)
+      port = kDefaultPortKov;
+    else if (m_serverType == 0)
+      port = kDefaultPortHarbour;
+  }
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount) return kErrorSlot;
+  Slot& s = m_slots[slot];
+
+  std::string hostText = CutUtf8(ToUtf8(host), 255);
+  if (hostText.empty()) hostText = ReadText(s.loginRecord, kLoginOffsetHost);
+
+  uint32_t address = 0;
+  int32_t alive = -1;
+  // Without the library there is nothing to ask: the slot cannot be prepared.
+  if (m_pComGUIInterface.alive) {
+    alive = m_pComGUIInterface.alive(hostText.c_str(), port);
+    if (alive == 0 && m_pComGUIInterface.addressLookup)
+      address = m_pComGUIInterface.addressLookup(hostText.c_str(), port);
+  }
+  if (alive == 0 && address != 0) {
+    char dotted[32];
+    std::snprintf(dotted, sizeof dotted, "%d.%d.%d.%d", static_cast<int>((address >> 24) & 0xFF),
+                  static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 8) & 0xFF),
+                  static_cast<int>(address & 0xFF));
+    WriteText(s.loginRecord, kLoginOffsetAddress, dotted);
+    s.prepared = true;
+    return 0;
+  }
+  s.prepared = false;
+  s.loggedIn = false;
+  s.container = nullptr;
+  return kErrorSlot;
+}
+
+int ComGUIManager::Initialize(int serverType, const wxString& user, const wxString& password,
+                              const wxString& host, int port, int slot) {
+  m_serverType = serverType;
+  if (port < 1) port = DefaultPort(serverType);
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
+  if (!m_pComGUIInterface.initialize) return kErrorSlot;
+  unsigned char* record = m_slots[slot].loginRecord;
+  WriteText(record, kLoginOffsetUser, ToUtf8(user));
+  WriteText(record, kLoginOffsetPassword, ToUtf8(password));
+  WriteText(record, kLoginOffsetHost, ToUtf8(host));
+  WriteInt(record, kLoginOffsetPort, port);
+  WriteInt(record, kLoginOffsetRequest, s_nextRequestNumber++);
+  WriteInt(record, kLoginOffsetMagic, static_cast<int32_t>(kLoginMagic));
+  const int32_t result = m_pComGUIInterface.initialize(record);
+  m_initialised = (result == 0);
+  return result;
+}
+
+int ComGUIManager::Login(int serverType, const wxString& user, const wxString& password,
+                         const wxString& host, int port, int slot, int option) {
+  if (port < 1) port = DefaultPort(serverType);
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
+  if (!m_pComGUIInterface.ComLogin) return kErrorSlot;
+  Slot& s = m_slots[slot];
+  if (!user.empty()) WriteText(s.loginRecord, kLoginOffsetUser, ToUtf8(user));
+  if (!password.empty()) WriteText(s.loginRecord, kLoginOffsetPassword, ToUtf8(password));
+  if (!host.empty()) WriteText(s.loginRecord, kLoginOffsetHost, ToUtf8(host));
+  if (port > 0) WriteInt(s.loginRecord, kLoginOffsetPort, port);
+  if (option > 0) WriteInt(s.loginRecord, kLoginOffsetOption, option);
+
+  const int32_t result = m_pComGUIInterface.ComLogin(s.loginRecord);
+  if (result != 0) {
+    Log(wxString::Format(wxS("ComGUIManager::Login(): m_pComGUIInterface.ComLogin() returned error %ld\n"),
+                         static_cast<long>(result)));
+    return result;
+  }
+  s.container = GetClientContainerFromServer(slot);
+  if (!s.container) {
+    Log(wxS("ComGUIManager::Login(): GetClientContainerFromServer() returned NULL\n"));
+    s.loggedIn = false;
+    return 0;
+  }
+  s.loggedIn = true;
+  m_currentSlot = slot;
+  return 0;
+}
+
+ComClientContainer* ComGUIManager::GetClientContainerFromServer(int slot) {
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount || !m_slots[slot].prepared) return nullptr;
+  if (!m_pComGUIInterface.ComGetClientContainer) {
+    Log(wxS("ComGUIManager::GetClientContainerFromServer(): m_pComGUIInterface.ComGetClientContainer is "
+            "NULL, ComGUI has already been unloaded\n"));
+    return nullptr;
+  }
+  ComClientContainer* container =
+      m_pComGUIInterface.ComGetClientContainer(ReadInt(m_slots[slot].loginRecord, kLoginOffsetSession));
+  if (!container)
+    Log(wxS("ComGUIManager::GetClientContainerFromServer(): m_pComGUIInterface.GetClientContainer() "
+            "returned NULL\n"));
+  return container;
+}
+
+int ComGUIManager::Logout(int slot) {
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
+  Slot& s = m_slots[slot];
+  if (!s.loggedIn) return kErrorNoSession;
+  s.loggedIn = false;
+  s.container = nullptr;
+  if (!m_pComGUIInterface.logout) return kErrorSlot;
+  return m_pComGUIInterface.logout(ReadInt(s.loginRecord, kLoginOffsetSession));
+}
+
+int ComGUIManager::SelectSlot(int slot) {
+  slot = NormaliseSlot(slot);
+  if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
+  if (!m_slots[slot].loggedIn) return kErrorNoSession;
+  m_currentSlot = slot;
+  return 0;
+}
+
+bool ComGUIManager::IsLoggedIn() const { return m_slots[m_currentSlot].loggedIn; }
+
+int ComGUIManager::SendTextPair(const wxString& text1, const wxString& text2, bool flag) {
+  const Slot& s = m_slots[m_currentSlot];
+  if (!s.prepared) return kErrorSlot;
+  if (!s.loggedIn) return kErrorNoSession;
+  ComTextPairFn pair = flag ? m_pComGUIInterface.textPairB : m_pComGUIInterface.textPairA;
+  if (!pair) return kErrorSlot;
+  const std::string first = CutUtf8(ToUtf8(text1), 1023);
+  const std::string second = CutUtf8(ToUtf8(text2), 1023);
+  return pair(ReadInt(s.loginRecord, kLoginOffsetSession), first.c_str(), second.c_str());
+}

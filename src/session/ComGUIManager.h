@@ -1,0 +1,98 @@
+#pragma once
+// Owner of the server-communication library and of up to two server sessions (slots 0 and 1). A slot
+// is taken by IsAlive, Initialize and Login in that order; every server-ticket read then works on the
+// current slot and falls back to its default when the slot has no session.
+
+#include <string>
+#include <vector>
+
+#include "ComGuiApi.h"
+
+class CLogger;
+class ComGuiLibrary;
+class wxString;
+class wxArrayString;
+
+// Copy of the library's ticket-service value: non-null while a manager with a working library exists.
+// Process-wide and unlocked; only the GUI thread touches it.
+extern void* hSTicketInstance;
+
+class ComGUIManager {
+ public:
+  enum : int {
+    kErrorSlot = -2005,      // slot out of range, not prepared, alive test failed, library entry absent
+    kErrorNoSession = -2015  // slot not logged in, or no client container
+  };
+  enum : int { kSlotCount = 2, kDefaultPortKov = 50005, kDefaultPortHarbour = 50205 };
+
+  // Loads ComGUI.Dll from the program folder, then through the system search.
+  explicit ComGUIManager(CLogger* logger);
+  // Same with the folder given (ending in a separator); systemSearch false never looks elsewhere.
+  ComGUIManager(CLogger* logger, const std::string& libraryFolder, bool systemSearch);
+  ~ComGUIManager();
+  ComGUIManager(const ComGUIManager&) = delete;
+  ComGUIManager& operator=(const ComGUIManager&) = delete;
+
+  int IsAlive(const wxString& host, int port, int slot);
+  int Initialize(int serverType, const wxString& user, const wxString& password, const wxString& host,
+                 int port, int slot);
+  int Login(int serverType, const wxString& user, const wxString& password, const wxString& host,
+            int port, int slot, int option);
+  int Logout(int slot);
+  ComClientContainer* GetClientContainerFromServer(int slot);
+  int SelectSlot(int slot);
+  bool IsLoggedIn() const;
+  // flag false: hand the local file (text1) to the server path (text2); true: the library's other pair
+  // operation.
+  int SendTextPair(const wxString& text1, const wxString& text2, bool flag);
+
+  // Server-ticket reads on the current slot. Keys are narrow UTF-8 paths such as "System/ServerName".
+  int GetTicketInt(int objectType, int objectId, const std::string& key, int defaultValue);
+  wxString GetTicketString(int objectType, int objectId, const std::string& key,
+                           const wxString& defaultValue);
+  int GetTicketValueCount(int objectType, int objectId, const std::string& key);
+  bool HasTicketKey(int objectType, int objectId, const std::string& key, int index);
+  // True when values remain in out; on a failed count out is untouched, otherwise it is replaced.
+  bool GetTicketIntArray(int objectType, int objectId, const std::string& key, std::vector<int>& out);
+  // Appends to out; true when at least one value was delivered.
+  bool GetTicketDoubleArray(int objectType, int objectId, const std::string& key,
+                            std::vector<double>& out);
+  bool GetTicketStringArray(int objectType, int objectId, const std::string& key, wxArrayString& out);
+  // 0, or kErrorNoSession when the current slot has no session. Types outside 0..49 give no ids.
+  int GetTicketObjectIds(int objectType, std::vector<int>& out);
+
+  // State, for the start-up checks and for diagnostics.
+  bool IsLibraryLoaded() const;
+  bool IsInitialized() const { return m_initialised; }
+  int GetServerType() const { return m_serverType; }
+  int GetCurrentSlot() const { return m_currentSlot; }
+  bool IsSlotPrepared(int slot) const;
+  // The slot's 1800-byte login record (null for a slot out of range).
+  const unsigned char* GetLoginRecord(int slot) const;
+
+ private:
+  struct Slot {
+    unsigned char* loginRecord;
+    ComClientContainer* container;
+    bool prepared;
+    bool loggedIn;
+  };
+
+  void Construct(const std::string& libraryFolder, bool systemSearch);
+  void Log(const wxString& message) const;
+  // The current slot's container when it may be read, else null.
+  ComClientContainer* ReadableContainer() const;
+  // Value type 6 read of a multi-valued key; 0 when absent or unreadable.
+  int ReadCount(ComClientContainer* container, int objectType, int objectId, const std::string& key);
+  // Batch read of n values; found[i] tells which ones arrived.
+  void BatchRead(ComClientContainer* container, int objectType, int objectId, const std::string& key,
+                 int valueType, int n, void* storage, size_t elementSize, std::vector<bool>& found);
+
+  bool m_initialised;
+  int m_serverType;
+  CLogger* m_pLogger;
+  ComGuiFunctionTable m_pComGUIInterface;
+  ComGuiLibrary* m_pComGUILibrary;
+  int m_currentSlot;
+  Slot m_slots[kSlotCount];
+};

@@ -1,0 +1,76 @@
+#include "KovXmlUtf8.h"
+
+#include <vector>
+
+namespace kovxml {
+
+namespace {
+
+void Store(wchar_t*& out, unsigned long cp) {
+  if (sizeof(wchar_t) == 2 && cp > 0xFFFF) {
+    cp -= 0x10000;
+    *out++ = static_cast<wchar_t>(0xD800 + (cp >> 10));
+    *out++ = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *out++ = static_cast<wchar_t>(cp);
+  }
+}
+
+}  // namespace
+
+wxString DecodeUtf8(const char* data, size_t length) {
+  if (length == 0) return wxString();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+  const unsigned char* end = in + length;
+  std::wstring out(length, L'\0');
+  wchar_t* o = &out[0];
+  while (in < end) {
+    const unsigned char c = *in;
+    if (c < 0x80) {
+      *o++ = c;
+      ++in;
+      continue;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || c > 0xF4 || end - in <= extra) {
+      *o++ = 0xFFFD;
+      ++in;
+      continue;
+    }
+    unsigned long cp = c & (0x3F >> extra);
+    bool good = true;
+    for (int i = 1; i <= extra; ++i) {
+      if ((in[i] & 0xC0) != 0x80) { good = false; break; }
+      cp = (cp << 6) | (in[i] & 0x3F);
+    }
+    if (!good) {
+      *o++ = 0xFFFD;
+      ++in;
+      continue;
+    }
+    Store(o, cp);
+    in += extra + 1;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return wxString(out);
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace kovxml

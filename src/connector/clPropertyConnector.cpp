@@ -1,0 +1,567 @@
+#include "clPropertyConnector.h"
+
+#include "IccChooser.h"
+#include "ProgramEnd.h"
+#include "Translate.h"
+#include "platform.h"
+
+#include <wx/colour.h>
+#include <wx/ctrlsub.h>
+#include <wx/event.h>
+#include <wx/textctrl.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+const char kKeyPrnId[] = "Output/Prn/Info/Manufacturer/PrnID";
+const char kKeyPrnName[] = "Output/Prn/Info/Manufacturer/PrnName";
+const char kKeyPrnShortName[] = "Output/Prn/Info/Manufacturer/PrnShortname";
+const char kKeyLinMode[] = "Output/Prn/Info/Color/LinMode";
+const char kKeyOemId[] = "System/OEMID";
+const char kKeyHalftone[] = "Output/Prn/Info/Halftone/Version";
+const char kKeyInkValue[] = "Output/Prn/Info/Ink/Value";
+const char kKeyInkName[] = "Output/Prn/Info/Ink/Name";
+const char kKeyTypeId[] = "Output/Prn/Info/Media/Spec/TypeID";
+const char kKeyTypeName[] = "Output/Prn/Info/Media/Spec/TypeName";
+const char kKeyTypeUniqueId[] = "Output/Prn/Info/Media/Spec/TypeUniqueID";
+const char kKeyTypeDonorId[] = "Output/Prn/Info/Media/Spec/TypeDonorID";
+const char kKeyResolutionX[] = "Output/Prn/Info/Resolution/X";
+const char kKeyResolutionY[] = "Output/Prn/Info/Resolution/Y";
+const char kKeyQualityValue[] = "Output/Prn/Info/Quality/Value";
+const char kKeyQualityName[] = "Output/Prn/Info/Quality/Name";
+const char kKeyQualityIndex[] = "Output/Prn/Info/Quality/Index";
+const char kKeyOptionId[] = "Output/Prn/Info/Option/ID";
+const char kKeyOptionDefault[] = "Output/Prn/Info/Option/Default";
+const char kKeyOptionCount[] = "Output/Prn/Info/Option/NumOfSup";
+const char kKeySupName[] = "Output/Prn/Info/Option/Sup/Name";
+const char kKeySupIndex[] = "Output/Prn/Info/Option/Sup/Index";
+const char kKeyPaperProfiles[] = "System/Folders/PaperProfiles";
+
+constexpr int kCapabilityObject = 5;
+constexpr int kSystemObject = 0;
+constexpr int kRgbLinMode = 37;
+constexpr int kMinimumPrnId = 100;
+constexpr int kPhotoOemId = 21;
+constexpr int kPrintDirectionOption = 1;
+constexpr int kBidirectionalSupIndex = 23;
+constexpr int kDonorFlag = 268435456;  // bit 28 of a media type id: the type borrows a donor's id
+constexpr int kIccToolTipWidth = 475;
+
+wxString Tr(const char* english) { return Translate(wxString::FromUTF8(english)); }
+
+// "Output/Prn/Info/Media/Spec/TypeID" + media type id + suffix, no separator before the id.
+std::string MediaTypeKey(int mediaTypeId, const std::string& suffix) {
+  return std::string(kKeyTypeId) + std::to_string(mediaTypeId) + suffix;
+}
+
+std::string MediaTypeKey(int mediaTypeId, int index) {
+  return MediaTypeKey(mediaTypeId, "/" + std::to_string(index));
+}
+
+bool ContainsValue(const std::vector<int>& values, int value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+}  // namespace
+
+clPropertyConnector::clPropertyConnector(CLogger* logger)
+    : clPropertyBase(0, logger),
+      m_rgbOnly(true),
+      m_serverIsLocal(true),
+      m_printerId(-1),
+      m_inkValue(-1),
+      m_mediaTypeId(-1),
+      m_resolutionX(-1.0),
+      m_resolutionY(-1.0),
+      m_printModeValue(-1),
+      m_printDirectionValue(-1) {}
+
+clPropertyConnector::~clPropertyConnector() = default;
+
+wxString clPropertyConnector::Placeholder() const { return Tr("Select"); }
+
+int clPropertyConnector::LoadFromTicket() { return FillPrinters(); }
+
+// ---- the cascade ----
+
+bool clPropertyConnector::IsSelectionComplete(int level) const {
+  if (level > 1 && m_printerId < 0) return false;
+  if (level > 2 && m_inkValue < 0) return false;
+  if (level > 3 && !(m_mediaTypeId >= 0 || GetItemCount(m_pParentWindow, kIdMediaType, 0) == 1)) {
+    return false;
+  }
+  if (level > 4 && !(m_resolutionX > 0 && m_resolutionY > 0)) return false;
+  if (level > 5 && !(m_printModeValue >= 0 || GetItemCount(m_pParentWindow, kIdPrintMode, 0) == 1)) {
+    return false;
+  }
+  return true;
+}
+
+void clPropertyConnector::ReadSelection(int id, int& data, wxString& text) const {
+  data = GetSelectedData(m_pParentWindow, id, -1);
+  text = GetChoiceText(m_pParentWindow, id, wxString());
+}
+
+void clPropertyConnector::RefillChoice(int id, int level, const std::vector<Item>& items, int& data,
+                                       wxString& text) {
+  const int previous = GetSelectedData(m_pParentWindow, id, -1);
+  wxItemContainer* choice = FindChoice(m_pParentWindow, id);
+  if (choice && IsSelectionComplete(level)) {
+    choice->Clear();
+    if (items.size() != 1) {
+      choice->Append(Placeholder(), reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+    }
+    for (const Item& item : items) {
+      choice->Append(item.text, reinterpret_cast<void*>(static_cast<wxIntPtr>(item.data)));
+    }
+  }
+  const int found = FindItemByData(m_pParentWindow, id, previous, wxNOT_FOUND);
+  SetSelection(m_pParentWindow, id, found != wxNOT_FOUND ? found : 0);
+  ReadSelection(id, data, text);
+}
+
+wxString clPropertyConnector::PrinterShortName() {
+  return TicketString(kCapabilityObject, m_printerId, kKeyPrnShortName, wxString());
+}
+
+int clPropertyConnector::FillPrinters() {
+  if (!m_pTicketSource) return -1;
+  struct Entry {
+    int prnId;
+    wxString name;
+  };
+  std::vector<int> ids;
+  TicketObjectIds(kCapabilityObject, ids);
+  std::vector<Entry> entries;
+  for (int id : ids) {
+    const int prnId = TicketInt(kCapabilityObject, id, kKeyPrnId, -1);
+    wxString name = TicketString(kCapabilityObject, id, kKeyPrnName, wxString());
+    name.Trim(true).Trim(false);
+    if (name.empty() || prnId < kMinimumPrnId) continue;
+    std::vector<int> linModes;
+    TicketIntArray(kCapabilityObject, id, kKeyLinMode, linModes);
+    if (!ContainsValue(linModes, kRgbLinMode)) continue;
+    entries.push_back({prnId, name});
+  }
+  // Stable, so that among names equal but for case the server's first one is listed.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.name.CmpNoCase(b.name) < 0;
+  });
+  if (wxItemContainer* choice = FindChoice(m_pParentWindow, kIdPrinter)) {
+    choice->Clear();
+    choice->Append(Tr("Select device type"),
+                   reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+    bool oemRead = false;
+    bool photoAllowed = false;
+    const wxString rgb = wxString::FromAscii("RGB");
+    const wxString photo = wxString::FromAscii("Photo");
+    for (const Entry& entry : entries) {
+      if (choice->FindString(entry.name, false) != wxNOT_FOUND) continue;
+      bool allowed = entry.name.Contains(rgb);
+      if (!allowed && entry.name.Contains(photo)) {
+        if (!oemRead) {
+          photoAllowed = TicketInt(kSystemObject, 0, kKeyOemId, 0) == kPhotoOemId;
+          oemRead = true;
+        }
+        allowed = photoAllowed;
+      }
+      if (allowed) choice->Append(entry.name, reinterpret_cast<void*>(static_cast<wxIntPtr>(entry.prnId)));
+    }
+  }
+  SetSelection(m_pParentWindow, kIdPrinter, 0);
+  ReadSelection(kIdPrinter, m_printerId, m_printerName);
+  m_printerShortName = PrinterShortName();
+  FillInkTypes();
+  return 0;
+}
+
+int clPropertyConnector::FillInkTypes() {
+  if (!m_pTicketSource) return -1;
+  std::vector<Item> items;
+  if (IsSelectionComplete(kLevelInk)) {
+    std::vector<int> values;
+    wxArrayString names;
+    TicketIntArray(kCapabilityObject, m_printerId, kKeyInkValue, values);
+    TicketStringArray(kCapabilityObject, m_printerId, kKeyInkName, names);
+    const size_t n = std::min(values.size(), names.size());
+    for (size_t i = 0; i < n; ++i) items.push_back({names[i], values[i]});
+  }
+  RefillChoice(kIdInk, kLevelInk, items, m_inkValue, m_inkName);
+  FillMediaTypes();
+  return 0;
+}
+
+int clPropertyConnector::FillMediaTypes() {
+  if (!m_pTicketSource) return -1;
+  std::vector<Item> items;
+  if (IsSelectionComplete(kLevelMediaType)) {
+    std::vector<int> ids;
+    wxArrayString names;
+    TicketIntArray(kCapabilityObject, m_printerId, kKeyTypeId, ids);
+    TicketStringArray(kCapabilityObject, m_printerId, kKeyTypeName, names);
+    const size_t n = std::min(ids.size(), names.size());
+    for (size_t i = 0; i < n; ++i) items.push_back({names[i], ids[i]});
+    const int inks = std::min(TicketValueCount(kCapabilityObject, m_printerId, kKeyInkValue),
+                              TicketValueCount(kCapabilityObject, m_printerId, kKeyInkName));
+    if (inks > 1) {
+      for (size_t i = items.size(); i-- > 0;) {
+        std::vector<int> inkTypes;
+        TicketIntArray(kCapabilityObject, m_printerId, MediaTypeKey(items[i].data, "/InkType"),
+                       inkTypes);
+        if (!inkTypes.empty() && !ContainsValue(inkTypes, m_inkValue)) items.erase(items.begin() + i);
+      }
+    }
+  }
+  RefillChoice(kIdMediaType, kLevelMediaType, items, m_mediaTypeId, m_mediaTypeName);
+  FillResolutions();
+  return 0;
+}
+
+void clPropertyConnector::DecodeResolution(int data) {
+  m_resolutionY = data % 10000;
+  m_resolutionX = data / 10000;
+}
+
+int clPropertyConnector::FillResolutions() {
+  if (!m_pTicketSource) return -1;
+  std::vector<Item> items;
+  if (IsSelectionComplete(kLevelResolution)) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    TicketDoubleArray(kCapabilityObject, m_printerId, kKeyResolutionX, xs);
+    TicketDoubleArray(kCapabilityObject, m_printerId, kKeyResolutionY, ys);
+    const size_t n = std::min(xs.size(), ys.size());
+    std::vector<size_t> kept;
+    for (size_t i = n; i-- > 0;) {
+      if (TicketHasKey(kCapabilityObject, m_printerId, MediaTypeKey(m_mediaTypeId, static_cast<int>(i)),
+                       -1)) {
+        kept.insert(kept.begin(), i);
+      }
+    }
+    if (kept.empty()) {
+      for (size_t i = 0; i < n; ++i) kept.push_back(i);
+    }
+    for (size_t i : kept) {
+      const int x = static_cast<int>(xs[i]);
+      const int y = static_cast<int>(ys[i]);
+      items.push_back({wxString::Format(L"%d x %d dpi", x, y), x * 10000 + y});
+    }
+  }
+  int data = -1;
+  RefillChoice(kIdResolution, kLevelResolution, items, data, m_resolutionText);
+  DecodeResolution(data);
+  FillPrintModes();
+  return 0;
+}
+
+int clPropertyConnector::FillPrintModes() {
+  if (!m_pTicketSource) return -1;
+  std::vector<Item> items;
+  if (IsSelectionComplete(kLevelPrintMode)) {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    TicketDoubleArray(kCapabilityObject, m_printerId, kKeyResolutionX, xs);
+    TicketDoubleArray(kCapabilityObject, m_printerId, kKeyResolutionY, ys);
+    int resolutionIndex = 0;
+    for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
+      if (xs[i] == m_resolutionX && ys[i] == m_resolutionY) {
+        resolutionIndex = static_cast<int>(i);
+        break;
+      }
+    }
+    std::vector<int> allowed;
+    std::vector<int> values;
+    wxArrayString names;
+    TicketIntArray(kCapabilityObject, m_printerId, MediaTypeKey(m_mediaTypeId, resolutionIndex), allowed);
+    TicketIntArray(kCapabilityObject, m_printerId, kKeyQualityValue, values);
+    TicketStringArray(kCapabilityObject, m_printerId, kKeyQualityName, names);
+    const size_t n = std::min(values.size(), names.size());
+    if (!allowed.empty()) {
+      for (int a : allowed) {
+        for (size_t j = 0; j < n; ++j) {
+          if (values[j] == a) {
+            items.push_back({names[j], values[j]});
+            break;
+          }
+        }
+      }
+    } else {
+      std::vector<int> index;
+      TicketIntArray(kCapabilityObject, m_printerId, kKeyQualityIndex, index);
+      const size_t q = names.size();
+      for (size_t pos = resolutionIndex * q; pos < (resolutionIndex + 1) * q && pos < index.size(); ++pos) {
+        const int k = index[pos];
+        // An entry that names no quality gives no item.
+        if (k < 0 || static_cast<size_t>(k) >= n) continue;
+        items.push_back({names[k], values[k]});
+      }
+    }
+  }
+  RefillChoice(kIdPrintMode, kLevelPrintMode, items, m_printModeValue, m_printModeName);
+  FillPrintDirections();
+  return 0;
+}
+
+int clPropertyConnector::FillPrintDirections() {
+  if (!m_pTicketSource) return -1;
+  std::vector<int> ids;
+  std::vector<int> defaults;
+  std::vector<int> counts;
+  wxArrayString supNames;
+  std::vector<int> supIndexes;
+  TicketIntArray(kCapabilityObject, m_printerId, kKeyOptionId, ids);
+  TicketIntArray(kCapabilityObject, m_printerId, kKeyOptionDefault, defaults);
+  TicketIntArray(kCapabilityObject, m_printerId, kKeyOptionCount, counts);
+  TicketStringArray(kCapabilityObject, m_printerId, kKeySupName, supNames);
+  TicketIntArray(kCapabilityObject, m_printerId, kKeySupIndex, supIndexes);
+
+  int defaultIndex = -1;
+  std::vector<Item> values;
+  size_t start = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const int count = i < counts.size() ? std::max(counts[i], 0) : 0;
+    if (ids[i] == kPrintDirectionOption) {
+      defaultIndex = i < defaults.size() ? defaults[i] : -1;
+      for (size_t k = start; k < start + count && k < supNames.size() && k < supIndexes.size(); ++k) {
+        values.push_back({Translate(supNames[k]), supIndexes[k] == kBidirectionalSupIndex ? 1 : 0});
+      }
+      break;
+    }
+    start += count;
+  }
+
+  wxItemContainer* choice = FindChoice(m_pParentWindow, kIdPrintDirection);
+  if (choice && IsSelectionComplete(kLevelPrintDirection)) {
+    choice->Clear();
+    if (values.size() != 1) {
+      choice->Append(Placeholder(), reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+      ++defaultIndex;
+    }
+    for (const Item& item : values) {
+      choice->Append(item.text, reinterpret_cast<void*>(static_cast<wxIntPtr>(item.data)));
+    }
+  }
+  // A default beyond the list selects the first item rather than asking the control for a missing one.
+  const int count = static_cast<int>(GetItemCount(m_pParentWindow, kIdPrintDirection, 0));
+  SetSelection(m_pParentWindow, kIdPrintDirection,
+               defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0);
+  m_printDirectionValue = GetSelectedData(m_pParentWindow, kIdPrintDirection, -1);
+  if (m_printDirectionValue == kPlaceholderData) m_printDirectionValue = -1;
+  ShowStatus(kStatusClear, 0);
+  return 0;
+}
+
+void clPropertyConnector::ResolveMediaIdentity() {
+  std::vector<int> ids;
+  wxArrayString names;
+  wxArrayString unique;
+  wxArrayString donors;
+  TicketIntArray(kCapabilityObject, m_printerId, kKeyTypeId, ids);
+  TicketStringArray(kCapabilityObject, m_printerId, kKeyTypeName, names);
+  TicketStringArray(kCapabilityObject, m_printerId, kKeyTypeUniqueId, unique);
+  const bool donorsRead = TicketStringArray(kCapabilityObject, m_printerId, kKeyTypeDonorId, donors);
+  int p = -1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == m_mediaTypeName) {
+      p = static_cast<int>(i);
+      break;
+    }
+  }
+  if (p < 0 || names[p].empty()) return;
+  // Without a type id at p there is no id to resolve; the donor id alone would not match it.
+  if (donors.size() == names.size() && static_cast<size_t>(p) < ids.size()) {
+    m_donorId = donors[p];
+    if (donorsRead && (ids[p] & kDonorFlag) != 0) {
+      m_mediaTypeId = std::atoi(donors[p].utf8_str());
+    } else {
+      m_mediaTypeId = ids[p];
+    }
+  }
+  if (unique.size() == names.size()) m_uniqueId = unique[p];
+}
+
+// ---- commands ----
+
+void clPropertyConnector::OnCommand(wxCommandEvent& event) {
+  if (m_handlingCommand) return;
+  m_handlingCommand = true;
+  const int id = event.GetId();
+  MarkChanged(id);
+  switch (id) {
+    case kIdPrinter:
+      ReadSelection(kIdPrinter, m_printerId, m_printerName);
+      m_printerShortName = PrinterShortName();
+      m_halftoneVersions.clear();
+      TicketIntArray(kCapabilityObject, m_printerId, kKeyHalftone, m_halftoneVersions);
+      FillInkTypes();
+      UpdateControls();
+      break;
+    case kIdInk:
+      ReadSelection(kIdInk, m_inkValue, m_inkName);
+      FillMediaTypes();
+      UpdateControls();
+      break;
+    case kIdMediaType: {
+      ReadSelection(kIdMediaType, m_mediaTypeId, m_mediaTypeName);
+      m_mediaName = m_mediaTypeName == Placeholder() ? wxString() : m_mediaTypeName;
+      SetText(m_pParentWindow, kIdMediaName, m_mediaName);
+      FillResolutions();
+      UpdateControls();
+      if (wxTextCtrl* name = dynamic_cast<wxTextCtrl*>(FindControl(m_pParentWindow, kIdMediaName))) {
+        name->SetFocus();
+        name->SelectAll();
+      }
+      break;
+    }
+    case kIdMediaName:
+      m_mediaName = GetText(m_pParentWindow, kIdMediaName, wxString());
+      UpdateControls();
+      break;
+    case kIdResolution: {
+      int data = -1;
+      ReadSelection(kIdResolution, data, m_resolutionText);
+      DecodeResolution(data);
+      FillPrintModes();
+      UpdateControls();
+      break;
+    }
+    case kIdPrintMode:
+      ReadSelection(kIdPrintMode, m_printModeValue, m_printModeName);
+      FillPrintDirections();
+      UpdateControls();
+      break;
+    case kIdPrintDirection:
+      m_printDirectionValue = GetSelectedData(m_pParentWindow, kIdPrintDirection, -1);
+      ShowStatus(kStatusClear, 0);
+      UpdateControls();
+      break;
+    case kIdChoose:
+      m_iccProfilePath = ChooseIccProfile();
+      ShowIccPath();
+      ShowStatus(kStatusClear, 0);
+      UpdateControls();
+      break;
+    case kIdInstall:
+    case kIdInstall2: {
+      ResolveMediaIdentity();
+      const int result = CreateAndInstallORV();
+      ShowStatus(result == 0 ? kStatusSuccess : kStatusFailure, result);
+      break;
+    }
+    case kIdClose:
+      ui::EndProgram();
+      break;
+    default:
+      break;
+  }
+  m_handlingCommand = false;
+}
+
+void clPropertyConnector::ShowIccPath() {
+  SetShortenedPath(m_pParentWindow, kIdIccPath, m_iccProfilePath,
+                   static_cast<wxChar>(platform::PathSeparator()), true);
+  SetToolTipText(m_pParentWindow, kIdIccPath, m_iccProfilePath, kIccToolTipWidth);
+}
+
+void clPropertyConnector::SetIccProfile(const wxString& path) {
+  m_iccProfilePath = ValidateIccProfile(path, m_rgbOnly);
+  ShowIccPath();
+  ShowStatus(kStatusClear, 0);
+  UpdateControls();
+}
+
+wxString clPropertyConnector::ChooseIccProfile() {
+  const wxString start = TicketString(kSystemObject, 0, kKeyPaperProfiles, wxString());
+  const wxString current = GetText(m_pParentWindow, kIdIccPath, wxString());
+  return ::ChooseIccProfile(m_pParentWindow, m_rgbOnly, start, current);
+}
+
+wxString clPropertyConnector::ValidateIccProfile(const wxString& path, bool rgbRequired) {
+  return ::ValidateIccProfile(path, rgbRequired);
+}
+
+void clPropertyConnector::SetProgramFolder(const wxString& folder) {
+  m_programFolder = folder + wxString(static_cast<wxChar>(platform::PathSeparator()));
+}
+
+void clPropertyConnector::SetLocalServer(bool local) { m_serverIsLocal = local; }
+
+void clPropertyConnector::SetInstaller(Installer installer) { m_installer = std::move(installer); }
+
+int clPropertyConnector::CreateAndInstallORV() {
+  if (!m_installer) {
+    Log(wxString::FromAscii("clPropertyConnector::CreateAndInstallORV(): no profile-link writer installed"));
+    return kErrorInstallNotAvailable;
+  }
+  return m_installer(*this);
+}
+
+void clPropertyConnector::ShowStatus(int status, int code) {
+  wxString text;
+  wxColour colour = *wxBLACK;
+  if (status == kStatusSuccess) {
+    text = Tr("Profile successfully connected");
+  } else if (status == kStatusFailure) {
+    text = Tr("Could not connect profile");
+    if (code != 0) text += wxString::FromAscii(". ") + Tr("Error") + wxString::Format(L" %d", code);
+    colour = *wxRED;
+  }
+  SetLabelText(m_pParentWindow, kIdStatus, text);
+  SetTextColour(m_pParentWindow, kIdStatus, colour);
+}
+
+// ---- panel set-up and enabling ----
+
+clPropertyBase* clPropertyConnector::SetParentWindow(wxWindow* window) {
+  m_pParentWindow = window;
+  if (!window) return this;
+  m_handlingCommand = true;
+  SetControlRange(kIdPrinterLabel, kIdClose);
+  const struct {
+    int id;
+    const char* text;
+  } labels[] = {
+      {kIdPrinterLabel, "Printer name:"}, {kIdInkLabel, "Ink type:"},
+      {kIdMediaTypeLabel, "Media type:"}, {kIdMediaNameLabel, "Media name:"},
+      {kIdResolutionLabel, "Resolution:"}, {kIdPrintModeLabel, "Print mode:"},
+      {kIdPrintDirectionLabel, "Print direction:"}, {kIdIccLabel, "ICC-Profile:"},
+      {kIdChoose, "Choose..."}, {kIdInstall, "Install"}, {kIdInstall2, "Install"}, {kIdClose, "Close"},
+  };
+  for (const auto& label : labels) SetLabelText(window, label.id, Tr(label.text));
+  SetLabelText(window, kIdStatus, wxString());
+  AppendUniqueWithData(window, kIdPrinter, Tr("Select device type"), kPlaceholderData);
+  for (int id : {kIdInk, kIdMediaType, kIdResolution, kIdPrintMode, kIdPrintDirection}) {
+    AppendUniqueWithData(window, id, Placeholder(), kPlaceholderData);
+  }
+  ShowControl(window, kIdInstall2, false);
+  UpdateControls();
+  m_handlingCommand = false;
+  return this;
+}
+
+void clPropertyConnector::UpdateControls() {
+  if (!m_controlsEnabled) return;
+  wxWindow* parent = m_pParentWindow;
+  const bool p = m_printerId >= 0;
+  const bool i = m_inkValue >= 0;
+  const bool m = m_mediaTypeId >= 0 || GetItemCount(parent, kIdMediaType, 0) == 1;
+  const bool r = m_resolutionX > 0 && m_resolutionY > 0;
+  const bool q = m_printModeValue >= 0 || GetItemCount(parent, kIdPrintMode, 0) == 1;
+  const bool d = m_printDirectionValue >= 0 || GetItemCount(parent, kIdPrintDirection, 0) == 1;
+  const bool f = !m_iccProfilePath.empty();
+  EnableControl(parent, kIdInk, p);
+  EnableControl(parent, kIdMediaType, p && i);
+  EnableControl(parent, kIdMediaName, p && i && m);
+  EnableControl(parent, kIdResolution, p && i && m);
+  EnableControl(parent, kIdPrintMode, p && i && m && r);
+  EnableControl(parent, kIdPrintDirection, p && i && m && r && q);
+  EnableControl(parent, kIdIccPath, true);
+  EnableControl(parent, kIdChoose, true);
+  const bool install = p && i && m && r && q && d && f;
+  EnableControl(parent, kIdInstall, install);
+  EnableControl(parent, kIdInstall2, install);
+}

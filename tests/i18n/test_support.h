@@ -1,0 +1,40 @@
+#pragma once
+// Temporary folders, fixture files and child processes for the dictionary tests.
+
+#include <string>
+#include <vector>
+
+class wxString;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  // Path + "/" + relative.
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string m_path;
+};
+
+// Writes the bytes to the file, creating the folders above it.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// Writes a strings file for one suffix (".de") into the program folder's dictionary.
+void WriteStrings(const std::string& programFolder, const std::string& suffix,
+                  const std::string& bytes);
+
+wxString Wide(const char* utf8);
+std::string Utf8(const wxString& text);
+
+// Runs the program with the given arguments and environment entries ("NAME=value", replacing the
+// parent's variables of those names), its output and errors going to outputPath. Returns the exit
+// status, or -1 when the program could not be started or did not exit normally.
+int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const std::string& outputPath);

@@ -288,6 +288,17 @@ TEST(InitializeLocalization, WorksWithoutLogger) {
   SetSystemLanguageOverride(kNoSystemLanguageOverride);
 }
 
+TEST(InitializeLocalization, ProgramFolderMayHoldNonAsciiNames) {
+  TempFolder temp;
+  const std::string program = temp / "Programme \xC3\xA4\xC3\xB6 \xE7\xA8\x8B\xE5\xBA\x8F";
+  WriteStrings(program, ".de", kGerman);
+  SetSystemLanguageOverride(wxLANGUAGE_GERMAN_AUSTRIAN);
+  LocalizationDictionary dictionary;
+  EXPECT_EQ(InitializeLocalization(dictionary, Wide(program.c_str()), nullptr), Result::Loaded);
+  EXPECT_EQ(Utf8(dictionary.Translate(Wide("Install"))), "Installieren");
+  SetSystemLanguageOverride(kNoSystemLanguageOverride);
+}
+
 // Nothing in this process fills the shared dictionary (the child process of the locale test does).
 TEST(Translate, ReturnsTextsUnchangedBeforeLoading) {
   for (const char* text : {"Install", "Trellis", "", "Schließen"}) {

@@ -1,0 +1,344 @@
+#include "ClientSession.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "ComGuiCodes.h"
+
+namespace comgui {
+namespace {
+
+constexpr size_t kCacheLimit = 500000;
+
+int StatusToCode(int32_t status) {
+  switch (status) {
+    case emuproto::kStatusOk:
+      return 0;
+    case emuproto::kStatusBadCredentials:
+      return kErrLoginRefused;
+    case emuproto::kStatusNotLoggedIn:
+      return kErrNoSession;
+    case emuproto::kStatusPathRefused:
+      return kErrPathRefused;
+    case emuproto::kStatusIoError:
+      return kErrServerIo;
+    case emuproto::kStatusTooLarge:
+      return kErrTooLarge;
+    default:
+      return kErrProtocol;
+  }
+}
+
+uint32_t FrameSeq(const std::vector<uint8_t>& frame) {
+  emuproto::FrameHeader h;
+  emuproto::DecodeHeader(frame.data(), frame.size(), h);
+  return h.sequence;
+}
+
+}  // namespace
+
+ClientSession::ClientSession(int32_t handle, const LoginData& login) : handle_(handle), login_(login) {
+  const char* noCache = std::getenv("TRELLIS_COMGUI_NO_CACHE");
+  cacheEnabled_ = !(noCache && *noCache && std::strcmp(noCache, "0") != 0);
+}
+
+ClientSession::~ClientSession() { Disconnect(); }
+
+void ClientSession::Disconnect() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+int ClientSession::Connect(const Deadline& deadline) {
+  Disconnect();
+  int fd = ConnectTcp(login_.host, login_.port, deadline);
+  if (fd < 0) return fd;
+  fd_ = fd;
+  emuproto::LoginRequest req;
+  req.user = login_.user;
+  req.password = login_.password;
+  req.requestNumber = login_.requestNumber;
+  req.option = login_.option;
+  std::vector<uint8_t> frame, reply;
+  uint32_t seq = NextSeq();
+  emuproto::EncodeLogin(seq, req, frame);
+  int r = RoundTrip(emuproto::kOpLogin, seq, frame, reply, deadline);
+  emuproto::LoginReply rep;
+  if (r == 0 && emuproto::DecodeLoginReply(reply.data(), reply.size(), rep) != emuproto::kOk) r = kErrProtocol;
+  if (r == 0) r = StatusToCode(rep.status);
+  if (r != 0) Disconnect();
+  return r;
+}
+
+int ClientSession::Open(const Deadline& deadline) {
+  int r = Connect(deadline);
+  open_ = r == 0;
+  container_.handle = this;
+  return r;
+}
+
+int ClientSession::RoundTrip(uint8_t opcode, uint32_t seq, const std::vector<uint8_t>& frame,
+                             std::vector<uint8_t>& reply, const Deadline& deadline) {
+  int r = SendAll(fd_, frame.data(), frame.size(), deadline);
+  // Replies to requests abandoned earlier cannot arrive here: a timed-out connection is closed.
+  while (r == 0) {
+    uint8_t header[emuproto::kHeaderSize];
+    r = RecvExact(fd_, header, sizeof header, deadline);
+    if (r != 0) break;
+    emuproto::FrameHeader h;
+    if (emuproto::DecodeHeader(header, sizeof header, h) != emuproto::kOk) {
+      r = kErrProtocol;
+      break;
+    }
+    reply.resize(h.length);
+    r = RecvExact(fd_, reply.data(), reply.size(), deadline);
+    if (r != 0) break;
+    if (h.opcode != (opcode | emuproto::kReplyBit) || h.sequence != seq) {
+      r = kErrProtocol;
+      break;
+    }
+    return 0;
+  }
+  Disconnect();
+  return r;
+}
+
+int ClientSession::Exchange(uint8_t opcode, const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply,
+                            const Deadline& deadline, bool mayRetry) {
+  if (!open_) return kErrNoSession;
+  bool reused = fd_ >= 0;
+  if (!reused) {
+    int r = Connect(deadline);
+    if (r != 0) return r;
+  }
+  int r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
+  // The server drops connections that stay idle; a lost reused connection gets one fresh try.
+  if (r == kErrProtocol && reused && mayRetry && !deadline.Passed()) {
+    r = Connect(deadline);
+    if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
+  }
+  return r;
+}
+
+std::string ClientSession::CacheKey(int32_t type, int32_t id, const std::string& key, int32_t valueType,
+                                    int32_t index) {
+  std::string k(16, '\0');
+  std::memcpy(&k[0], &type, 4);
+  std::memcpy(&k[4], &id, 4);
+  std::memcpy(&k[8], &valueType, 4);
+  std::memcpy(&k[12], &index, 4);
+  return k + key;
+}
+
+void ClientSession::TrimCache() {
+  if (cache_.size() > kCacheLimit || !cacheEnabled_) cache_.clear();
+}
+
+bool ClientSession::Deliver(const Cached& c, int32_t valueType, void* out) {
+  if (!c.found) return false;
+  switch (valueType) {
+    case emuproto::kInt:
+    case emuproto::kCount:
+      std::memcpy(out, &c.value.i, sizeof(int32_t));
+      return true;
+    case emuproto::kDouble:
+      std::memcpy(out, &c.value.d, sizeof(double));
+      return true;
+    case emuproto::kText: {
+      const char* text = c.value.text.c_str();
+      std::memcpy(out, &text, sizeof text);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+int32_t ClientSession::Read(int32_t type, int32_t id, const char* key, int32_t valueType, void* out,
+                            int32_t index) {
+  if (!open_ || !key || !emuproto::IsKnownValueType(valueType)) return 0;
+  if (valueType != emuproto::kPresence && !out) return 0;
+  size_t keyLen = strnlen(key, emuproto::kMaxKeyBytes + 1);
+  if (keyLen > emuproto::kMaxKeyBytes) return 0;
+  TrimCache();
+  std::string ck = CacheKey(type, id, std::string(key, keyLen), valueType, index);
+  auto hit = cache_.find(ck);
+  if (hit != cache_.end()) return Deliver(hit->second, valueType, out) ? 1 : 0;
+
+  emuproto::ReadRequest req;
+  req.objectType = type;
+  req.objectId = id;
+  req.key.assign(key, keyLen);
+  req.valueType = valueType;
+  req.index = index;
+  std::vector<uint8_t> frame, reply;
+  emuproto::EncodeRead(NextSeq(), req, frame);
+  Deadline deadline(kCallBudgetMs);
+  if (Exchange(emuproto::kOpRead, frame, reply, deadline, true) != 0) return 0;
+  emuproto::ReadReply rep;
+  if (emuproto::DecodeReadReply(reply.data(), reply.size(), valueType, rep) != emuproto::kOk ||
+      rep.status != emuproto::kStatusOk)
+    return 0;
+  Cached& c = cache_[ck];
+  c.found = rep.found;
+  c.value = std::move(rep.value);
+  return Deliver(c, valueType, out) ? 1 : 0;
+}
+
+int32_t ClientSession::BatchRead(int32_t type, int32_t id, ComBatchRecord* records) {
+  if (!records) return kErrArgument;
+  if (!open_) return kErrNoSession;
+  TrimCache();
+  // Records the cache cannot answer go to the server, kMaxBatchRecords per frame.
+  std::vector<size_t> pending;
+  std::vector<std::string> pendingKeys;
+  int32_t delivered = 0;
+  for (size_t i = 0; records[i].key; ++i) {
+    ComBatchRecord& rec = records[i];
+    rec.found = 0;
+    if (!rec.out || rec.index < 0 ||
+        (rec.valueType != emuproto::kInt && rec.valueType != emuproto::kDouble && rec.valueType != emuproto::kText))
+      continue;
+    size_t keyLen = strnlen(rec.key, emuproto::kMaxKeyBytes + 1);
+    if (keyLen > emuproto::kMaxKeyBytes) continue;
+    std::string ck = CacheKey(type, id, std::string(rec.key, keyLen), rec.valueType, rec.index);
+    auto hit = cache_.find(ck);
+    if (hit != cache_.end()) {
+      if (Deliver(hit->second, rec.valueType, rec.out)) {
+        rec.found = 1;
+        ++delivered;
+      }
+      continue;
+    }
+    pending.push_back(i);
+    pendingKeys.push_back(std::move(ck));
+  }
+  Deadline deadline(kCallBudgetMs);
+  for (size_t start = 0; start < pending.size(); start += emuproto::kMaxBatchRecords) {
+    size_t end = start + emuproto::kMaxBatchRecords;
+    if (end > pending.size()) end = pending.size();
+    emuproto::BatchRequest req;
+    req.objectType = type;
+    req.objectId = id;
+    for (size_t k = start; k < end; ++k) {
+      const ComBatchRecord& rec = records[pending[k]];
+      req.items.push_back({std::string(rec.key, strnlen(rec.key, emuproto::kMaxKeyBytes)), rec.valueType, rec.index});
+    }
+    std::vector<uint8_t> frame, reply;
+    emuproto::EncodeBatchRead(NextSeq(), req, frame);
+    int r = Exchange(emuproto::kOpBatchRead, frame, reply, deadline, true);
+    if (r != 0) return r;
+    emuproto::BatchReply rep;
+    if (emuproto::DecodeBatchReply(reply.data(), reply.size(), rep) != emuproto::kOk) return kErrProtocol;
+    if (rep.status != emuproto::kStatusOk) return StatusToCode(rep.status);
+    if (rep.items.size() != req.items.size()) return kErrProtocol;
+    for (size_t k = start; k < end; ++k) {
+      ComBatchRecord& rec = records[pending[k]];
+      const size_t j = k - start;
+      if (rep.valueTypes[j] != rec.valueType) return kErrProtocol;
+      Cached& c = cache_[pendingKeys[k]];
+      c.found = rep.items[j].found;
+      c.value = std::move(rep.items[j].value);
+      if (Deliver(c, rec.valueType, rec.out)) {
+        rec.found = 1;
+        ++delivered;
+      }
+    }
+  }
+  return delivered;
+}
+
+int32_t ClientSession::Enumerate(ComEnumCallback callback, void* userData, int32_t type) {
+  if (!callback) return kErrArgument;
+  if (!open_) return kErrNoSession;
+  emuproto::EnumerateRequest req;
+  req.objectType = type;
+  std::vector<uint8_t> frame, reply;
+  emuproto::EncodeEnumerate(NextSeq(), req, frame);
+  Deadline deadline(kCallBudgetMs);
+  int r = Exchange(emuproto::kOpEnumerate, frame, reply, deadline, true);
+  if (r != 0) return r;
+  emuproto::EnumerateReply rep;
+  if (emuproto::DecodeEnumerateReply(reply.data(), reply.size(), rep) != emuproto::kOk) return kErrProtocol;
+  if (rep.status != emuproto::kStatusOk) return StatusToCode(rep.status);
+  int32_t calls = 0;
+  for (int32_t objectId : rep.ids) {
+    ++calls;
+    if (!callback(userData, type, objectId)) break;
+  }
+  return calls;
+}
+
+int32_t ClientSession::Upload(const char* localPath, const char* serverPath) {
+  if (!localPath || !serverPath || !*serverPath) return kErrArgument;
+  if (!open_) return kErrNoSession;
+  size_t pathLen = strnlen(serverPath, emuproto::kMaxKeyBytes + 1);
+  if (pathLen > emuproto::kMaxKeyBytes) return kErrArgument;
+  int fd = open(localPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kErrLocalFile;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kErrLocalFile;
+  }
+  Deadline deadline(kCallBudgetMs);
+  std::vector<uint8_t> chunk(emuproto::kMaxUploadChunk);
+  emuproto::UploadRequest req;
+  req.serverPath.assign(serverPath, pathLen);
+  uint64_t offset = 0;
+  int result = 0;
+  for (;;) {
+    size_t got = 0;
+    while (got < chunk.size()) {
+      ssize_t n = read(fd, chunk.data() + got, chunk.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = kErrLocalFile;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (result != 0) break;
+    req.offset = offset;
+    req.data.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    req.final = got < chunk.size();
+    std::vector<uint8_t> frame, reply;
+    emuproto::EncodeUpload(NextSeq(), req, frame);
+    // Only the first piece may be sent again on a fresh connection; later ones belong to the old one.
+    result = Exchange(emuproto::kOpUpload, frame, reply, deadline, offset == 0);
+    if (result != 0) break;
+    emuproto::StatusReply rep;
+    if (emuproto::DecodeStatusReply(reply.data(), reply.size(), rep) != emuproto::kOk) {
+      result = kErrProtocol;
+      break;
+    }
+    result = StatusToCode(rep.status);
+    if (result != 0 || req.final) break;
+    offset += got;
+  }
+  close(fd);
+  return result;
+}
+
+int32_t ClientSession::Logout() {
+  if (!open_) return kErrNoSession;
+  open_ = false;
+  if (fd_ >= 0) {
+    std::vector<uint8_t> frame, reply;
+    uint32_t seq = NextSeq();
+    emuproto::EncodeLogout(seq, frame);
+    Deadline deadline(1000);
+    RoundTrip(emuproto::kOpLogout, seq, frame, reply, deadline);
+  }
+  Disconnect();
+  cache_.clear();
+  return 0;
+}
+
+}  // namespace comgui

@@ -1,0 +1,180 @@
+// ComGUI.Dll stand-in: the exported "ComGetInterface" and the C entries of its function table.
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "ClientSession.h"
+#include "ComGuiApi.h"
+#include "ComGuiCodes.h"
+#include "NetIo.h"
+
+namespace comgui {
+namespace {
+
+// Sessions live until the library is unloaded, so a container pointer that the program still holds
+// after logout never dangles; its entries then answer "not delivered".
+struct Registry {
+  std::mutex mutex;
+  std::map<int32_t, std::unique_ptr<ClientSession>> sessions;
+  std::set<const void*> handles;
+  int32_t nextHandle = 1;
+};
+
+Registry& Sessions() {
+  static Registry registry;
+  return registry;
+}
+
+ClientSession* FindByHandle(void* handle) {
+  Registry& r = Sessions();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.handles.count(handle) ? static_cast<ClientSession*>(handle) : nullptr;
+}
+
+ClientSession* FindById(int32_t id) {
+  Registry& r = Sessions();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.sessions.find(id);
+  return it == r.sessions.end() ? nullptr : it->second.get();
+}
+
+std::string RecordText(const unsigned char* record, uint32_t offset) {
+  const char* p = reinterpret_cast<const char*>(record + offset);
+  return std::string(p, strnlen(p, kLoginTextField));
+}
+
+int32_t RecordInt(const unsigned char* record, uint32_t offset) {
+  int32_t v;
+  std::memcpy(&v, record + offset, sizeof v);
+  return v;
+}
+
+bool RecordValid(const unsigned char* record) {
+  if (!record) return false;
+  uint32_t size, magic;
+  std::memcpy(&size, record + kLoginOffsetSize, 4);
+  std::memcpy(&magic, record + kLoginOffsetMagic, 4);
+  return size == kLoginRecordSize && magic == kLoginMagic;
+}
+
+int32_t Initialize(unsigned char* record) { return RecordValid(record) ? 0 : kErrBadRecord; }
+
+int32_t Alive(const char* host, int32_t port) {
+  if (!host) return kErrArgument;
+  Deadline deadline(kCallBudgetMs);
+  int fd = ConnectTcp(host, port, deadline);
+  if (fd < 0) return fd;
+  close(fd);
+  return 0;
+}
+
+int32_t Login(unsigned char* record) {
+  if (!RecordValid(record)) return kErrBadRecord;
+  LoginData login;
+  login.host = RecordText(record, kLoginOffsetHost);
+  if (login.host.empty()) login.host = RecordText(record, kLoginOffsetAddress);
+  login.port = RecordInt(record, kLoginOffsetPort);
+  login.user = RecordText(record, kLoginOffsetUser);
+  login.password = RecordText(record, kLoginOffsetPassword);
+  login.requestNumber = RecordInt(record, kLoginOffsetRequest);
+  login.option = RecordInt(record, kLoginOffsetOption);
+  Registry& reg = Sessions();
+  int32_t handle;
+  {
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    handle = reg.nextHandle++;
+  }
+  auto session = std::make_unique<ClientSession>(handle, login);
+  int r = session->Open(Deadline(kCallBudgetMs));
+  if (r != 0) return r;
+  {
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    reg.handles.insert(session.get());
+    reg.sessions[handle] = std::move(session);
+  }
+  std::memcpy(record + kLoginOffsetSession, &handle, sizeof handle);
+  return 0;
+}
+
+int32_t Logout(int32_t id) {
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->Logout();
+}
+
+int32_t SendFile(int32_t id, const char* localPath, const char* serverPath) {
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->Upload(localPath, serverPath);
+}
+
+uint32_t AddressLookup(const char* host, int32_t /*port*/) {
+  if (!host) return 0;
+  uint32_t address = 0;
+  if (ResolveIPv4(host, Deadline(kCallBudgetMs), address) != 0) return 0;
+  return ntohl(address);
+}
+
+int32_t ContainerRead(void* handle, int32_t type, int32_t id, const char* key, int32_t valueType, void* out,
+                      int32_t index) {
+  ClientSession* s = FindByHandle(handle);
+  if (!s) return 0;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->Read(type, id, key, valueType, out, index);
+}
+
+int32_t ContainerBatchRead(void* handle, int32_t type, int32_t id, ComBatchRecord* records) {
+  ClientSession* s = FindByHandle(handle);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->BatchRead(type, id, records);
+}
+
+int32_t ContainerEnumerate(void* handle, ComEnumCallback callback, void* userData, int32_t type) {
+  ClientSession* s = FindByHandle(handle);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->Enumerate(callback, userData, type);
+}
+
+ComClientContainer* GetClientContainer(int32_t id) {
+  ClientSession* s = FindById(id);
+  if (!s) return nullptr;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  if (!s->IsOpen()) return nullptr;
+  ComClientContainer* c = s->Container();
+  c->read = &ContainerRead;
+  c->batchRead = &ContainerBatchRead;
+  c->enumerate = &ContainerEnumerate;
+  return c;
+}
+
+// Stands for the ticket service; only its address matters to callers.
+int g_ticketService = 1;
+
+}  // namespace
+}  // namespace comgui
+
+extern "C" __attribute__((visibility("default"))) int32_t ComGetInterface(ComGuiFunctionTable* table) {
+  using namespace comgui;
+  if (!table) return kErrArgument;
+  table->initialize = &Initialize;
+  table->alive = &Alive;
+  table->ComLogin = &Login;
+  table->logout = &Logout;
+  table->textPairA = &SendFile;
+  table->addressLookup = &AddressLookup;
+  table->pSTicketInstance = &g_ticketService;
+  table->ComGetClientContainer = &GetClientContainer;
+  // Second text pair: the same upload; the program does not use it.
+  table->textPairB = &SendFile;
+  return 0;
+}

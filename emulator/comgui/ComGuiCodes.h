@@ -1,0 +1,25 @@
+#pragma once
+// Results of the ComGUI stand-in's entries, beside 0 for success. Reads follow the container's
+// rule instead (non-zero low byte = delivered).
+
+namespace comgui {
+
+enum Code : int {
+  kErrConnect = -101,         // connection refused or unreachable
+  kErrTimeout = -102,         // no answer within the call's time budget
+  kErrProtocol = -103,        // connection lost or a reply that does not decode
+  kErrLoginRefused = -104,    // wrong user name or password
+  kErrBadRecord = -105,       // login record without its size or magic
+  kErrNoSession = -106,       // unknown or logged-out session handle
+  kErrPathRefused = -107,     // server path outside the server's folder
+  kErrLocalFile = -108,       // the local file of an upload cannot be read
+  kErrServerIo = -109,        // the server could not store the file
+  kErrHostUnknown = -110,     // host name without an IPv4 address
+  kErrArgument = -111,        // null or oversized argument
+  kErrTooLarge = -112,        // the server refused the size
+};
+
+// Budget of every call that talks to a server, in milliseconds.
+constexpr int kCallBudgetMs = 2800;
+
+}  // namespace comgui

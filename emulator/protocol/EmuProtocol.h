@@ -1,0 +1,198 @@
+#pragma once
+// Wire format between the ComGUI stand-in and the colour-server emulator.
+//
+// Every message is one frame: a 12-byte header followed by the payload. All numbers are
+// little-endian. Header: 'T' 'R', version, opcode, uint32 sequence, uint32 payload length.
+// A reply carries the opcode of its request with the top bit set and the request's sequence;
+// its payload starts with an int32 status (EmuStatus).
+//
+// Payload primitives: i32/u32 (4 bytes), u64 (8), f64 (IEEE-754 bits as u64), u8, and strings
+// (u32 length + bytes, no terminator). Decoders check every length against the bytes left and
+// against the caps below, and never throw.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emuproto {
+
+constexpr uint8_t kMagic0 = 'T';
+constexpr uint8_t kMagic1 = 'R';
+constexpr uint8_t kVersion = 1;
+constexpr size_t kHeaderSize = 12;
+constexpr uint32_t kMaxPayload = 1u << 20;     // 1 MiB per frame, either direction
+constexpr uint32_t kMaxKeyBytes = 1024;        // key paths, user names, server paths
+constexpr uint32_t kMaxTextBytes = 1024;       // one text value
+constexpr uint32_t kMaxBatchRecords = 512;     // records per batch frame; bigger batches are split
+constexpr uint32_t kMaxUploadChunk = 512 * 1024;
+constexpr uint32_t kMaxEnumIds = 200000;
+constexpr uint8_t kReplyBit = 0x80;
+
+enum Opcode : uint8_t {
+  kOpLogin = 1,
+  kOpLogout = 2,
+  kOpRead = 3,
+  kOpBatchRead = 4,
+  kOpEnumerate = 5,
+  kOpUpload = 6,
+  kOpPing = 7,
+};
+
+// Result of a decode or encode step.
+enum Result : int {
+  kOk = 0,
+  kTruncated = -1,      // more bytes are needed
+  kBadMagic = -2,
+  kBadVersion = -3,
+  kTooLarge = -4,       // a length above its cap
+  kBadOpcode = -5,
+  kMalformed = -6,      // a field out of range
+  kTrailingBytes = -7,  // payload longer than its fields
+};
+
+// Status carried by every reply.
+enum EmuStatus : int32_t {
+  kStatusOk = 0,
+  kStatusNotLoggedIn = 1,
+  kStatusBadCredentials = 2,
+  kStatusMalformed = 3,
+  kStatusPathRefused = 4,
+  kStatusIoError = 5,
+  kStatusTooLarge = 6,
+  kStatusUploadOrder = 7,
+  kStatusUnknownOpcode = 8,
+};
+
+// Value types as the ticket reads name them.
+enum ValueType : int32_t {
+  kPresence = 0,
+  kInt = 2,
+  kDouble = 3,
+  kText = 4,
+  kCount = 6,
+};
+
+bool IsKnownValueType(int32_t t);
+
+struct FrameHeader {
+  uint8_t opcode = 0;
+  uint32_t sequence = 0;
+  uint32_t length = 0;
+};
+
+// Decodes a header from at least kHeaderSize bytes (kTruncated when fewer are given).
+Result DecodeHeader(const uint8_t* data, size_t size, FrameHeader& header);
+void EncodeHeader(const FrameHeader& header, uint8_t out[kHeaderSize]);
+
+// One decoded value; which member counts depends on the value type.
+struct Value {
+  int32_t i = 0;
+  double d = 0.0;
+  std::string text;
+};
+
+struct LoginRequest {
+  std::string user;
+  std::string password;
+  int32_t requestNumber = 0;
+  int32_t option = 0;
+};
+
+struct ReadRequest {
+  int32_t objectType = 0;
+  int32_t objectId = 0;
+  std::string key;
+  int32_t valueType = 0;
+  int32_t index = -1;
+};
+
+struct BatchItem {
+  std::string key;
+  int32_t valueType = 0;
+  int32_t index = 0;
+};
+
+struct BatchRequest {
+  int32_t objectType = 0;
+  int32_t objectId = 0;
+  std::vector<BatchItem> items;
+};
+
+struct EnumerateRequest {
+  int32_t objectType = 0;
+};
+
+// One piece of a file upload. A piece at offset 0 starts a new file; the final piece commits it.
+struct UploadRequest {
+  std::string serverPath;
+  uint64_t offset = 0;
+  bool final = false;
+  std::vector<uint8_t> data;
+};
+
+struct LoginReply {
+  int32_t status = 0;
+  int32_t sessionId = 0;
+};
+
+struct ReadReply {
+  int32_t status = 0;
+  bool found = false;
+  Value value;
+};
+
+struct BatchReplyItem {
+  bool found = false;
+  Value value;
+};
+
+// Batch replies repeat each item's value type so that they decode without the request.
+struct BatchReply {
+  int32_t status = 0;
+  std::vector<int32_t> valueTypes;
+  std::vector<BatchReplyItem> items;
+};
+
+struct EnumerateReply {
+  int32_t status = 0;
+  std::vector<int32_t> ids;
+};
+
+struct StatusReply {
+  int32_t status = 0;
+};
+
+// A whole request frame (header and payload) appended to out.
+void EncodeLogin(uint32_t seq, const LoginRequest& r, std::vector<uint8_t>& out);
+void EncodeLogout(uint32_t seq, std::vector<uint8_t>& out);
+void EncodePing(uint32_t seq, std::vector<uint8_t>& out);
+void EncodeRead(uint32_t seq, const ReadRequest& r, std::vector<uint8_t>& out);
+void EncodeBatchRead(uint32_t seq, const BatchRequest& r, std::vector<uint8_t>& out);
+void EncodeEnumerate(uint32_t seq, const EnumerateRequest& r, std::vector<uint8_t>& out);
+void EncodeUpload(uint32_t seq, const UploadRequest& r, std::vector<uint8_t>& out);
+
+// Request payload decoders (server side).
+Result DecodeLogin(const uint8_t* p, size_t n, LoginRequest& r);
+Result DecodeRead(const uint8_t* p, size_t n, ReadRequest& r);
+Result DecodeBatchRead(const uint8_t* p, size_t n, BatchRequest& r);
+Result DecodeEnumerate(const uint8_t* p, size_t n, EnumerateRequest& r);
+Result DecodeUpload(const uint8_t* p, size_t n, UploadRequest& r);
+Result DecodeEmpty(const uint8_t* p, size_t n);
+
+// Reply frames (server side).
+void EncodeLoginReply(uint32_t seq, const LoginReply& r, std::vector<uint8_t>& out);
+void EncodeReadReply(uint32_t seq, int32_t valueType, const ReadReply& r, std::vector<uint8_t>& out);
+void EncodeBatchReply(uint32_t seq, const BatchReply& r, std::vector<uint8_t>& out);
+void EncodeEnumerateReply(uint32_t seq, const EnumerateReply& r, std::vector<uint8_t>& out);
+void EncodeStatusReply(uint32_t seq, uint8_t requestOpcode, int32_t status, std::vector<uint8_t>& out);
+
+// Reply payload decoders (library side). A reply whose status is not kStatusOk may end right
+// after the status; the decoders accept that.
+Result DecodeLoginReply(const uint8_t* p, size_t n, LoginReply& r);
+Result DecodeReadReply(const uint8_t* p, size_t n, int32_t valueType, ReadReply& r);
+Result DecodeBatchReply(const uint8_t* p, size_t n, BatchReply& r);
+Result DecodeEnumerateReply(const uint8_t* p, size_t n, EnumerateReply& r);
+Result DecodeStatusReply(const uint8_t* p, size_t n, StatusReply& r);
+
+}  // namespace emuproto

@@ -1,0 +1,64 @@
+#pragma once
+// The emulator's own folder: uploads land below it, and nothing outside it is ever written.
+// Paths are walked one component at a time with O_NOFOLLOW, so a symbolic link anywhere on the
+// way is refused instead of followed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+class RootFolder {
+ public:
+  RootFolder() = default;
+  ~RootFolder();
+  RootFolder(const RootFolder&) = delete;
+  RootFolder& operator=(const RootFolder&) = delete;
+
+  // Creates the folder when missing; false with a reason when it cannot be used.
+  bool Open(const std::string& path, std::string& error);
+  const std::string& Path() const { return path_; }
+
+  // Creates a folder (and its parents) below the root; false when the path is refused.
+  bool MakeFolders(const std::string& relative);
+
+  // One upload in progress. Status values are those of emuproto::EmuStatus.
+  class Upload {
+   public:
+    Upload() = default;
+    ~Upload() { Abort(); }
+    Upload(const Upload&) = delete;
+    Upload& operator=(const Upload&) = delete;
+    bool Active() const { return fd_ >= 0; }
+    uint64_t Written() const { return written_; }
+    const std::string& ServerPath() const { return serverPath_; }
+    int Append(const uint8_t* data, size_t size);
+    int Commit();
+    void Abort();
+
+   private:
+    friend class RootFolder;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string tmpName_;
+    std::string serverPath_;
+    uint64_t written_ = 0;
+  };
+
+  // Starts writing serverPath (absolute inside the root, or relative to it) into upload.
+  int BeginUpload(const std::string& serverPath, Upload& upload);
+
+ private:
+  // Splits serverPath into components below the root; false when it would leave the root.
+  bool Split(const std::string& serverPath, std::vector<std::string>& parts) const;
+  // Opens (creating when asked) the folder of parts[0..n-1]; -1 when refused.
+  int OpenFolder(const std::vector<std::string>& parts, size_t n, bool create) const;
+
+  std::string path_;       // as given, without trailing separators
+  std::string realPath_;   // with links resolved
+  int fd_ = -1;
+};
+
+}  // namespace emu

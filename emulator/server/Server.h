@@ -1,0 +1,64 @@
+#pragma once
+// The emulator's network side: one poll loop serving TCP sessions and, when enabled, UDP
+// discovery. Single-threaded, so the description needs no locking.
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Description.h"
+#include "RootFolder.h"
+
+namespace emu {
+
+struct ServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  int port = 50205;
+  bool discovery = false;
+  int discoveryPort = 20022;
+  int idleTimeoutMs = 120000;
+  int maxClients = 64;
+  uint64_t maxUploadBytes = 512ull << 20;
+};
+
+class Server {
+ public:
+  Server(const Description& description, RootFolder& root, const ServerOptions& options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the sockets; false with a reason.
+  bool Open(std::string& error);
+  int Port() const { return port_; }
+
+  // Serves until a byte arrives on wakeFd (the signal handler's pipe).
+  void Run(int wakeFd);
+
+ private:
+  struct Connection;
+  void Accept();
+  void ReadFrom(Connection& c);
+  void WriteTo(Connection& c);
+  void ProcessFrames(Connection& c);
+  void HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n);
+  void HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t n);
+  void AnswerDiscovery();
+  void Close(size_t index, const char* why);
+
+  const Description& description_;
+  RootFolder& root_;
+  ServerOptions options_;
+  int listenFd_ = -1;
+  int udpFd_ = -1;
+  int port_ = 0;
+  int32_t nextSession_ = 1000;
+  std::vector<std::unique_ptr<Connection>> connections_;
+};
+
+// Timestamped line on stderr.
+void LogLine(const std::string& line);
+
+}  // namespace emu

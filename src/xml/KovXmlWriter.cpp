@@ -1,4 +1,5 @@
-// Serialisation of a KovXmlDocument: UTF-8 markup, two blanks of indentation per level, line feeds.
+// Serialisation of a KovXmlDocument in its file encoding (UTF-8 for new documents), two blanks of
+// indentation per level, line feeds only.
 
 #include "KovXmlDocument.h"
 #include "KovXmlNode.h"
@@ -28,19 +29,30 @@ bool IsXmlChar(unsigned long c) {
 
 class Writer {
  public:
-  Writer(std::string& out, const wxString& fileEncoding) : m_out(out) {
+  Writer(std::string& out, const wxString& fileEncoding) : m_out(out), m_encoding(fileEncoding) {
     const wxString lower = fileEncoding.Lower();
-    if (!lower.empty() && lower != wxS("utf-8") && lower != wxS("utf8")) {
+    if (lower.empty()) {
+      m_encoding = wxS("UTF-8");
+    } else if (lower == wxS("us-ascii") || lower == wxS("ascii") || lower == wxS("ansi_x3.4-1968")) {
+      // wxCSConv maps ASCII onto an 8-bit set and would let Latin-1 bytes through.
+      m_asciiOnly = true;
+    } else if (lower != wxS("utf-8") && lower != wxS("utf8")) {
       m_conv.reset(new wxCSConv(fileEncoding));
-      // A name wxWidgets does not know cannot convert anything; UTF-8 is the only safe fallback.
-      if (!m_conv->IsOk()) m_conv.reset();
+      // The markup must read as ASCII. An encoding wxWidgets does not know, or one that is not
+      // ASCII-based (UTF-16 and the like), is written as UTF-8 and declared so.
+      char probe[8];
+      if (!m_conv->IsOk() || m_conv->FromWChar(probe, sizeof probe, L"<", 1) != 1 || probe[0] != '<') {
+        m_conv.reset();
+        m_encoding = wxS("UTF-8");
+      }
     }
   }
 
-  // Markup, names and attribute values are always UTF-8.
-  void Utf8(const wxString& text, Escape escape) { Append(text, escape, nullptr); }
-  // Text, element content and comments go through the file encoding.
-  void Converted(const wxString& text, Escape escape) { Append(text, escape, m_conv.get()); }
+  // The encoding the written file declares and is in.
+  const wxString& Encoding() const { return m_encoding; }
+
+  // The whole file goes through the file encoding, so that it reads back as declared.
+  void Put(const wxString& text, Escape escape) { Append(text, escape, m_conv.get()); }
   void Raw(const char* text) { m_out += text; }
   void Indentation(size_t level) {
     m_out += '\n';
@@ -55,11 +67,13 @@ class Writer {
   void AppendCodePoint(unsigned long c, wxMBConv* conv, Escape escape);
 
   std::string& m_out;
+  wxString m_encoding;
+  bool m_asciiOnly = false;
   std::unique_ptr<wxCSConv> m_conv;
 };
 
 void Writer::AppendCodePoint(unsigned long c, wxMBConv* conv, Escape escape) {
-  if (!conv || c < 0x80) {
+  if (c < 0x80 || (!conv && !m_asciiOnly)) {
     kovxml::AppendUtf8(m_out, c);
     return;
   }
@@ -69,11 +83,13 @@ void Writer::AppendCodePoint(unsigned long c, wxMBConv* conv, Escape escape) {
     wide[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
   }
   char narrow[16];
-  const size_t n = conv->FromWChar(narrow, sizeof narrow, wide, wide[1] ? 2 : 1);
+  const size_t n = conv ? conv->FromWChar(narrow, sizeof narrow, wide, wide[1] ? 2 : 1) : wxCONV_FAILED;
   if (n != wxCONV_FAILED && n > 0) {
     m_out.append(narrow, n);
   } else if (escape == Escape::Comment) {
     m_out += '?';  // a comment cannot hold a character reference
+  } else if (escape == Escape::Markup) {
+    m_out += '_';  // nor can a name
   } else {
     // Not representable in the file encoding: a character reference keeps it exactly.
     m_out += "&#" + std::to_string(c) + ";";
@@ -126,12 +142,12 @@ void Writer::Append(const wxString& text, Escape escape, wxMBConv* conv) {
 // Writes the start of an element; descend tells whether its children follow.
 void Writer::Element(const KovXmlNode* node, size_t /*level*/, bool& descend) {
   m_out += '<';
-  Utf8(node->GetName(), Escape::Markup);
+  Put(node->GetName(), Escape::Markup);
   for (const KovXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
     m_out += ' ';
-    Utf8(a->GetName(), Escape::Markup);
+    Put(a->GetName(), Escape::Markup);
     m_out += "=\"";
-    Utf8(a->GetValue(), Escape::Attribute);
+    Put(a->GetValue(), Escape::Attribute);
     m_out += '"';
   }
   descend = node->GetChildren() != nullptr;
@@ -139,9 +155,9 @@ void Writer::Element(const KovXmlNode* node, size_t /*level*/, bool& descend) {
     m_out += '>';
   } else if (!node->GetContent().empty()) {
     m_out += '>';
-    Converted(node->GetContent(), Escape::Text);
+    Put(node->GetContent(), Escape::Text);
     m_out += "</";
-    Utf8(node->GetName(), Escape::Markup);
+    Put(node->GetName(), Escape::Markup);
     m_out += '>';
   } else {
     m_out += "/>";
@@ -156,10 +172,10 @@ void Writer::Node(const KovXmlNode* root) {
     bool descend = false;
     switch (node->GetType()) {
       case KovXmlNode::Element: Element(node, level, descend); break;
-      case KovXmlNode::Text: Converted(node->GetContent(), Escape::Text); break;
+      case KovXmlNode::Text: Put(node->GetContent(), Escape::Text); break;
       case KovXmlNode::Comment:
         m_out += "<!--";
-        Converted(node->GetContent(), Escape::Comment);
+        Put(node->GetContent(), Escape::Comment);
         m_out += "-->";
         break;
       default: break;
@@ -183,7 +199,7 @@ void Writer::Node(const KovXmlNode* root) {
       --level;
       if (!lastWasText) Indentation(level);
       m_out += "</";
-      Utf8(node->GetName(), Escape::Markup);
+      Put(node->GetName(), Escape::Markup);
       m_out += '>';
     }
   }
@@ -197,9 +213,9 @@ bool KovXmlDocument::SaveToBytes(std::string& bytes) const {
   Writer writer(bytes, m_fileEncoding);
   // A declaration with an empty version or encoding would make the file unreadable.
   writer.Raw("<?xml version=\"");
-  writer.Utf8(m_version.empty() ? wxString(wxS("1.0")) : m_version, Escape::Attribute);
+  writer.Put(m_version.empty() ? wxString(wxS("1.0")) : m_version, Escape::Attribute);
   writer.Raw("\" encoding=\"");
-  writer.Utf8(m_fileEncoding.empty() ? wxString(wxS("UTF-8")) : m_fileEncoding, Escape::Attribute);
+  writer.Put(writer.Encoding(), Escape::Attribute);
   writer.Raw("\"?>\n");
   // The indentation grows with the square of the depth, so an absurdly deep tree can outgrow memory.
   try {

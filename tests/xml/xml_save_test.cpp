@@ -163,14 +163,37 @@ TEST(KovXmlSave, CommentsStayLoadable) {
   }
 }
 
-TEST(KovXmlSave, OtherFileEncoding) {
-  const char xml[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xE9\">caf\xE9</a>";
-  KovXmlDocument doc;
-  ASSERT_TRUE(doc.LoadFromBytes(xml, sizeof xml - 1));
-  doc.GetRoot()->AddChild(new KovXmlNode(KovXmlNode::Element, wxS("e"), W("\xE2\x82\xAC \xC3\xA9")));
-  const std::string bytes = Saved(doc);
-  // Text goes through the file encoding, with references for what it cannot hold; markup is UTF-8.
-  EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a v=\"\xC3\xA9\">caf\xE9\n  <e>&#8364; \xE9</e>\n</a>\n");
+std::string Utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+TEST(KovXmlSave, OtherFileEncodings) {
+  struct Case { const char* name; std::string xml; const char* saved; } cases[] = {
+      // The file is written in its declared encoding; references carry what it cannot hold.
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xE9\">caf\xE9</a>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a v=\"\xE9\">caf\xE9\n  <e>&#8364; \xE9</e>\n</a>\n"},
+      {"ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a v=\"&#233;\">x</a>",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\n<a v=\"&#233;\">x\n  <e>&#8364; &#233;</e>\n</a>\n"},
+      // Not ASCII-based: written and declared as UTF-8.
+      {"UTF-16", Utf16le("<?xml version='1.0' encoding='UTF-16'?><a/>"),
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <e>\xE2\x82\xAC \xC3\xA9</e>\n</a>\n"},
+  };
+  for (const auto& c : cases) {
+    KovXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromBytes(c.xml.data(), c.xml.size())) << c.name;
+    doc.GetRoot()->AddChild(new KovXmlNode(KovXmlNode::Element, wxS("e"), W("\xE2\x82\xAC \xC3\xA9")));
+    const std::string bytes = Saved(doc);
+    EXPECT_EQ(bytes, c.saved) << c.name;
+    KovXmlDocument back;
+    ASSERT_TRUE(back.LoadFromBytes(bytes.data(), bytes.size())) << c.name;
+    EXPECT_EQ(U(back.GetRoot()->FindElement(wxS("e"), false)->GetChildren()->GetContent()),
+              "\xE2\x82\xAC \xC3\xA9") << c.name;
+  }
 }
 
 TEST(KovXmlSave, EmptyDeclarationIsCompleted) {

@@ -1,0 +1,265 @@
+#include "MainFrame.h"
+
+#include <wx/filename.h>
+#include <wx/font.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "CLogger.h"
+#include "ComGUIManager.h"
+#include "ConnectorPanel.h"
+#include "Folders.h"
+#include "Identity.h"
+#include "LocalizationDictionary.h"
+#include "PropertiesConnector.h"
+#include "SizerWalk.h"
+#include "SystemLanguage.h"
+#include "Translate.h"
+#include "clDropTarget.h"
+#include "clFontEnumerator.h"
+#include "platform.h"
+
+#include <algorithm>
+
+namespace {
+
+const int kFirstPanelId = 12000;
+const int kLastPanelId = 12021;
+const int kInitialWidth = 500;
+
+wxString WithSeparator(const wxString& folder) {
+  if (folder.empty() || folder.Last() == platform::PathSeparator()) return folder;
+  return folder + wxUniChar(platform::PathSeparator());
+}
+
+}  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+  EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_BUTTON, MainFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_CHOICE, MainFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_TEXT, MainFrame::OnPanelCommand)
+  EVT_CLOSE(MainFrame::OnClose)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+MainFrame::MainFrame(const MainFrameSetup& setup)
+    : wxFrame(nullptr, wxID_ANY, wxS("Trellis"), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE),
+      m_closing(false),
+      m_pLogger(nullptr),
+      m_pComGUIManager(nullptr),
+      m_pPanel(nullptr),
+      m_pPropertiesConnector(nullptr),
+      m_identity(0),
+      m_port(50205),
+      m_portOverride(setup.portOverride),
+      m_connectResult(0) {
+  m_programFolder = WithSeparator(setup.programFolder.empty()
+                                      ? wxString::FromUTF8(platform::ProgramFolder())
+                                      : setup.programFolder);
+  Show(false);
+  InitializeMembers();
+  CreateLogger();
+  ReadIdentity();
+  InitializeFont();
+  InitializeLocalization();
+  CreateControls();
+  InstallDropTargets(this);
+  SetupComGUICommunication();
+  m_connectResult = ConnectToServer();
+  ConnectPropertiesToSession();
+  wxUpdateUIEvent::SetUpdateInterval(500);
+}
+
+MainFrame::~MainFrame() {
+  // The connector and the drop targets hold the logger and the manager without owning them: the
+  // window tree goes first so that nothing is left pointing at them once they are deleted.
+  DestroyChildren();
+  m_pPropertiesConnector = nullptr;
+  m_pPanel = nullptr;
+  ReleaseSession();
+  delete m_pComGUIManager;
+  m_pComGUIManager = nullptr;
+  delete m_pLogger;
+  m_pLogger = nullptr;
+}
+
+void MainFrame::InitializeMembers() {
+  // The icon file sits in the working folder; the compiled-in icon stands in when it is absent.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_ICO)) wxImage::AddHandler(new wxICOHandler);
+  wxIcon icon;
+  if (wxFileName::FileExists(wxS("Icon_Trellis.ico"))) {
+    wxLogNull quiet;  // an unreadable icon file must not become an error box
+    icon.LoadFile(wxS("Icon_Trellis.ico"), wxBITMAP_TYPE_ICO);
+  }
+  if (!icon.IsOk()) icon = wxIcon(platform::ProgramIconXpm());
+  SetIcon(icon);
+
+  m_closing = false;
+  m_pLogger = nullptr;
+  m_pComGUIManager = nullptr;
+  m_pPanel = nullptr;
+  m_pPropertiesConnector = nullptr;
+  m_preferencesFolder.clear();
+  m_identity = 0;
+  m_user = wxS("admin");
+  m_password = wxS("qorbe");
+  m_host = wxS("localhost");
+  m_port = 50205;
+}
+
+void MainFrame::CreateLogger() {
+  m_pLogger = new CLogger();
+  m_pLogger->Init(3000, "Trellis", "Trellis");
+}
+
+void MainFrame::ReadIdentity() {
+  const wxString separator(wxUniChar(platform::PathSeparator()));
+  const wxString common = wxString::FromUTF8(platform::CommonDataFolder());
+  m_preferencesFolder = common + separator + wxS("KOV") + separator + wxS("Preferences") + separator;
+  const wxString user = wxString::FromUTF8(platform::UserConfigFolder());
+  if (!user.empty()) {
+    m_preferencesFolder = user + separator + wxS("KOV") + separator + wxS("Preferences") + separator;
+  }
+  ui::EnsureFolder(m_preferencesFolder, true, wxString());
+
+  const wxString identityFile = m_programFolder + wxS("Identity");
+  if (!m_preferencesFolder.empty()) m_identity = ReadIdentityFile(identityFile);
+  m_port = PortForIdentity(m_identity);
+  if (m_portOverride > 0) m_port = m_portOverride;
+}
+
+void MainFrame::InitializeFont() {
+  wxFont font = GetFont();
+  clFontEnumerator enumerator;
+  enumerator.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);
+  const wxArrayString& faces = enumerator.GetFacenames();
+  if (faces.IsEmpty()) return;
+
+  wxString face = wxS("Tahoma");
+  int points = 8;
+  switch (Wx28LanguageCode(SystemLanguage())) {
+    case 43:   // Chinese
+    case 44:   // Chinese simplified
+    case 45:   // Chinese traditional
+    case 110:  // Japanese
+    case 121:  // Korean
+      face = wxS("MS UI Gothic");
+      points = 10;
+      break;
+    default:
+      break;
+  }
+  font.SetPointSize(points);
+  if (faces.Index(face, true) == wxNOT_FOUND) return;
+  font.SetFaceName(face);
+  if (font.IsOk()) SetFont(font);
+}
+
+void MainFrame::InitializeLocalization() {
+  ::InitializeLocalization(LocalizationDictionary::Instance(), m_programFolder, m_pLogger);
+}
+
+void MainFrame::CreateControls() {
+  m_pPropertiesConnector = new PropertiesConnector(this, m_pLogger);
+  m_pPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  SetTitle(Translate(GetTitle()));
+
+  BuildConnectorPanel(m_pPanel, true, true);
+  m_pPropertiesConnector->SetParentWindow(m_pPanel);
+  wxString folder = m_programFolder;
+  if (folder.Last() == platform::PathSeparator()) folder.RemoveLast();
+  m_pPropertiesConnector->SetProgramFolder(folder);
+
+  for (int i = 0; i < 3; ++i) ui::RemoveSizerGroup(ConnectorPanelSpacerBox(i));
+
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pPanel, 0, wxALL | wxSHRINK | wxEXPAND, 0);
+  SetSizer(sizer, true);
+  sizer->SetSizeHints(this);
+
+  ApplyFontRecursively(this, GetFont());
+
+  // Size hints of a GTK frame include the decorations the window manager adds, so the fixed height
+  // comes from the client height the layout needs.
+  const wxSize clientMin = sizer->GetMinSize();
+  const int height = ClientToWindowSize(wxSize(kInitialWidth, clientMin.y)).y;
+  const wxSize best(kInitialWidth, std::max(height, GetEffectiveMinSize().y));
+  SetInitialSize(best);
+  SetSizeHints(kInitialWidth - 100, best.y, kInitialWidth + 200, best.y, -1, -1);
+}
+
+int MainFrame::SetupComGUICommunication() {
+  m_pComGUIManager = new ComGUIManager(m_pLogger);
+  if (m_pComGUIManager && hSTicketInstance) return 0;
+  if (m_pLogger) {
+    m_pLogger->Log(wxString::Format(
+        wxS("MainFrame::SetupComGUICommunication(): new ComGUIManager() m_pComGUIManager=%ld, "
+            "hSTicketInstance=%ld"),
+        static_cast<long>(reinterpret_cast<wxIntPtr>(m_pComGUIManager)),
+        static_cast<long>(reinterpret_cast<wxIntPtr>(hSTicketInstance))));
+  }
+  return kErrorNoManager;
+}
+
+int MainFrame::ConnectPropertiesToSession() {
+  int result = 0;
+  if (!m_pComGUIManager) {
+    result = kErrorNoManager;
+  } else if (!m_pComGUIManager->IsLoggedIn()) {
+    result = kErrorNotLoggedIn;
+  } else if (!m_pPropertiesConnector) {
+    result = kErrorNoConnector;
+  }
+  if (result != 0) return result;
+
+  m_pPropertiesConnector->SetTicketSource(m_pComGUIManager);
+  m_pPropertiesConnector->SetLocalServer(m_host == wxS("localhost") || m_host == wxS("127.0.0.1"));
+  m_pPropertiesConnector->SetObject(1);
+  return 0;
+}
+
+void MainFrame::ReleaseSession() {
+  if (m_pComGUIManager) m_pComGUIManager->Logout(0);
+}
+
+void MainFrame::OnFileDropped(const wxString& path) {
+  if (m_pPropertiesConnector) m_pPropertiesConnector->SetIccProfile(path);
+}
+
+void MainFrame::OnPanelCommand(wxCommandEvent& event) {
+  if (m_pPropertiesConnector) m_pPropertiesConnector->OnCommand(event);
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+  // A second close request while the first is under way must not destroy the window twice.
+  if (m_closing) return;
+  m_closing = true;
+  event.Skip();
+}
+
+void ApplyFontRecursively(wxWindow* window, const wxFont& font) {
+  if (!window) return;
+  for (wxWindow* child : window->GetChildren()) ApplyFontRecursively(child, font);
+  if (window->GetFont().GetWeight() == wxFONTWEIGHT_BOLD) {
+    wxFont bold = font;
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    window->SetFont(bold);
+  } else {
+    window->SetFont(font);
+  }
+}
+
+void InstallDropTargets(wxWindow* window) {
+  if (!window) return;
+  for (wxWindow* child : window->GetChildren()) InstallDropTargets(child);
+  // The targets belong to windows of the frame, so they never outlive it.
+  MainFrame* frame = dynamic_cast<MainFrame*>(wxGetTopLevelParent(window));
+  window->SetDropTarget(new clDropTarget([frame](const wxString& path) {
+    if (frame) frame->OnFileDropped(path);
+  }));
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The main window. Its constructor runs the whole start-up: window defaults, debug log, preferences
+// folder and identity, font, dictionary, controls, drop targets, server library, login and the
+// hand-over of the session to the connector. A login that gives up closes the frame before it is
+// ever shown.
+
+#include <wx/frame.h>
+#include <wx/string.h>
+
+class CLogger;
+class ComGUIManager;
+class PropertiesConnector;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxFont;
+class wxPanel;
+
+// Where the start-up takes what the program would otherwise find for itself. The program uses the
+// defaults; tests point the Identity file at a folder of their own and the local server at the
+// emulator's port.
+struct MainFrameSetup {
+  wxString programFolder;  // empty: the folder of the running executable
+  int portOverride = 0;    // 0: the port the identity selects
+};
+
+class MainFrame : public wxFrame {
+ public:
+  enum : int {
+    kErrorNoManager = -1999,
+    kErrorNotLoggedIn = -1998,
+    kErrorNoConnector = -1997
+  };
+
+  explicit MainFrame(const MainFrameSetup& setup = MainFrameSetup());
+  ~MainFrame() override;
+
+  // The first dropped file of a drop anywhere on the window.
+  void OnFileDropped(const wxString& path);
+
+  bool IsClosing() const { return m_closing; }
+  int GetIdentity() const { return m_identity; }
+  int GetPort() const { return m_port; }
+  const wxString& GetHost() const { return m_host; }
+  const wxString& GetUser() const { return m_user; }
+  const wxString& GetPreferencesFolder() const { return m_preferencesFolder; }
+  ComGUIManager* GetSessionManager() const { return m_pComGUIManager; }
+  PropertiesConnector* GetConnector() const { return m_pPropertiesConnector; }
+  wxPanel* GetPanel() const { return m_pPanel; }
+  CLogger* GetLogger() const { return m_pLogger; }
+  // Result of the login flow of this start-up (0 when logged in).
+  int GetConnectResult() const { return m_connectResult; }
+
+  // The connections-file steps of the login flow, on the preferences folder.
+  int SaveServerType(int identity);
+  int LoadLoginSettings(wxString& user, wxString& password, wxString& host, int& port);
+
+ private:
+  void InitializeMembers();
+  void CreateLogger();
+  void ReadIdentity();
+  void InitializeFont();
+  void InitializeLocalization();
+  void CreateControls();
+  int SetupComGUICommunication();
+  int ConnectToServer();
+  int LoginToServer(wxString user, wxString password, wxString host, int port);
+  int ConnectPropertiesToSession();
+  void ReleaseSession();
+
+  void OnPanelCommand(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  bool m_closing;
+  CLogger* m_pLogger;
+  ComGUIManager* m_pComGUIManager;
+  wxPanel* m_pPanel;
+  PropertiesConnector* m_pPropertiesConnector;
+  wxString m_preferencesFolder;
+  int m_identity;
+  wxString m_user;
+  wxString m_password;
+  wxString m_host;
+  int m_port;
+
+  wxString m_programFolder;  // ends in a separator
+  int m_portOverride;
+  int m_connectResult;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Sets the font on the window and every descendant, children first; a bold font stays bold.
+void ApplyFontRecursively(wxWindow* window, const wxFont& font);
+
+// Depth first, every descendant and then the window itself gets its own file drop target that hands
+// the first dropped file to the main window.
+void InstallDropTargets(wxWindow* window);
+
+// The text of the box shown when the login fails.
+wxString ConnectionErrorMessage(bool withDialog, int identity, const wxString& host);

@@ -1,0 +1,5 @@
+#include <wx/app.h>
+
+#include "ClientApp.h"
+
+wxIMPLEMENT_APP(ClientApp);

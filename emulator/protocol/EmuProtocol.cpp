@@ -307,7 +307,7 @@ void EncodeLoginReply(uint32_t seq, const LoginReply& r, std::vector<uint8_t>& o
   Frame f(out, kOpLogin | kReplyBit, seq);
   Writer w = f.w();
   w.I32(r.status);
-  w.I32(r.sessionId);
+  if (r.status == kStatusOk) w.I32(r.sessionId);
 }
 
 void EncodeReadReply(uint32_t seq, int32_t valueType, const ReadReply& r, std::vector<uint8_t>& out) {

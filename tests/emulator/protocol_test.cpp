@@ -1,0 +1,103 @@
+// Decoders of the wire format and of the discovery datagram: exact result codes.
+
+#include <gtest/gtest.h>
+
+#include "Discovery.h"
+#include "EmuProtocol.h"
+
+namespace {
+
+TEST(Protocol, HeaderCodes) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    emuproto::Result expected;
+  } cases[] = {
+      {{}, emuproto::kTruncated},
+      {{'T'}, emuproto::kTruncated},
+      {{'X', 'R', 1}, emuproto::kBadMagic},
+      {{'T', 'R', 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, emuproto::kBadVersion},
+      {{'T', 'R', 1, 3, 0, 0, 0, 0, 0, 0}, emuproto::kTruncated},
+      {{'T', 'R', 1, 3, 9, 0, 0, 0, 0, 0, 0x10, 0}, emuproto::kOk},
+      {{'T', 'R', 1, 3, 9, 0, 0, 0, 1, 0, 0x10, 0}, emuproto::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    emuproto::FrameHeader h;
+    EXPECT_EQ(emuproto::DecodeHeader(c.bytes.data(), c.bytes.size(), h), c.expected);
+  }
+}
+
+TEST(Protocol, RequestsSurviveTheRoundTripAndEveryCut) {
+  std::vector<uint8_t> frame;
+  emuproto::BatchRequest batch{5, 120, {{"Output/Prn/Info/Ink/Name", emuproto::kText, 3}, {"X", emuproto::kDouble, 0}}};
+  emuproto::EncodeBatchRead(42, batch, frame);
+  emuproto::FrameHeader h;
+  ASSERT_EQ(emuproto::DecodeHeader(frame.data(), frame.size(), h), emuproto::kOk);
+  EXPECT_EQ(h.opcode, emuproto::kOpBatchRead);
+  EXPECT_EQ(h.sequence, 42u);
+  ASSERT_EQ(h.length, frame.size() - emuproto::kHeaderSize);
+  const uint8_t* p = frame.data() + emuproto::kHeaderSize;
+  emuproto::BatchRequest back;
+  ASSERT_EQ(emuproto::DecodeBatchRead(p, h.length, back), emuproto::kOk);
+  ASSERT_EQ(back.items.size(), 2u);
+  EXPECT_EQ(back.items[0].key, "Output/Prn/Info/Ink/Name");
+  EXPECT_EQ(back.items[0].index, 3);
+  EXPECT_EQ(back.items[1].valueType, emuproto::kDouble);
+  for (size_t cut = 0; cut < h.length; ++cut) {
+    EXPECT_EQ(emuproto::DecodeBatchRead(p, cut, back), emuproto::kTruncated) << cut;
+  }
+}
+
+TEST(Protocol, RepliesDecodeOnlyWhatTheyHold) {
+  std::vector<uint8_t> frame;
+  emuproto::BatchReply reply;
+  reply.valueTypes = {emuproto::kText, emuproto::kInt, emuproto::kDouble};
+  reply.items.resize(3);
+  reply.items[0].found = true;
+  reply.items[0].value.text = "Bidirectional";
+  reply.items[2].found = true;
+  reply.items[2].value.d = 1440.0;
+  emuproto::EncodeBatchReply(7, reply, frame);
+  const uint8_t* p = frame.data() + emuproto::kHeaderSize;
+  size_t n = frame.size() - emuproto::kHeaderSize;
+  emuproto::BatchReply back;
+  ASSERT_EQ(emuproto::DecodeBatchReply(p, n, back), emuproto::kOk);
+  EXPECT_EQ(back.items[0].value.text, "Bidirectional");
+  EXPECT_FALSE(back.items[1].found);
+  EXPECT_DOUBLE_EQ(back.items[2].value.d, 1440.0);
+  for (size_t cut = 4; cut < n; ++cut) EXPECT_NE(emuproto::DecodeBatchReply(p, cut, back), emuproto::kOk) << cut;
+  std::vector<uint8_t> longer(p, p + n);
+  longer.push_back(0);
+  EXPECT_EQ(emuproto::DecodeBatchReply(longer.data(), longer.size(), back), emuproto::kTrailingBytes);
+  std::vector<uint8_t> badFlag(p, p + n);
+  badFlag[9] = 2;  // found flag of the first item
+  EXPECT_EQ(emuproto::DecodeBatchReply(badFlag.data(), badFlag.size(), back), emuproto::kMalformed);
+}
+
+TEST(Discovery, DatagramRecords) {
+  emuproto::DiscoveryRecord r;
+  r.magic = emuproto::kDiscoveryReplyMagic;
+  r.pairs = {{0x00FFFFFF, 0x0101A8C0}, {0x000000FF, 0x0500000A}};
+  r.hostName = std::string(80, 'h');
+  std::vector<uint8_t> bytes = emuproto::BuildDiscoveryRecord(r);
+  ASSERT_EQ(bytes.size(), 140u);
+  EXPECT_EQ(bytes[0], 140);
+  EXPECT_EQ(bytes[4], 0x62);
+  EXPECT_EQ(bytes[72], 2);
+  EXPECT_EQ(bytes[139], 0);
+  emuproto::DiscoveryRecord back;
+  ASSERT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), bytes.size(), back), emuproto::kDiscoveryOk);
+  EXPECT_EQ(back.magic, emuproto::kDiscoveryReplyMagic);
+  ASSERT_EQ(back.pairs.size(), 2u);
+  EXPECT_EQ(back.pairs[1].address, 0x0500000Au);
+  EXPECT_EQ(back.hostName, std::string(65, 'h'));
+  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), bytes.size()), emuproto::kDiscoveryBadMagic);
+  bytes[72] = 9;
+  EXPECT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), bytes.size(), back), emuproto::kDiscoveryBadCount);
+  EXPECT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), 73, back), emuproto::kDiscoveryTooShort);
+  r.magic = emuproto::kDiscoveryRequestMagic;
+  bytes = emuproto::BuildDiscoveryRecord(r);
+  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), 8), emuproto::kDiscoveryOk);
+  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), 7), emuproto::kDiscoveryTooShort);
+}
+
+}  // namespace

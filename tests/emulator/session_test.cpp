@@ -1,0 +1,341 @@
+// Logins and ticket reads through the real ComGUI.Dll against a real emulator process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "ComGuiClient.h"
+#include "ComGuiCodes.h"
+#include "EmulatorProcess.h"
+
+using emutest::ComGui;
+using trellis::test::EmulatorProcess;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    emu_.SetDescriptionXml(emutest::BasicDescription());
+    ASSERT_TRUE(emu_.Start()) << emu_.Error();
+  }
+  EmulatorProcess emu_;
+};
+
+// A port on loopback that nothing listens on.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
+  const ComGuiFunctionTable& t = ComGui();
+  EXPECT_NE(t.initialize, nullptr);
+  EXPECT_NE(t.alive, nullptr);
+  EXPECT_NE(t.ComLogin, nullptr);
+  EXPECT_NE(t.logout, nullptr);
+  EXPECT_NE(t.textPairA, nullptr);
+  EXPECT_NE(t.textPairB, nullptr);
+  EXPECT_NE(t.addressLookup, nullptr);
+  EXPECT_NE(t.pSTicketInstance, nullptr);
+  EXPECT_NE(t.ComGetClientContainer, nullptr);
+}
+
+TEST(ComGuiTable, AddressLookupPutsTheFirstOctetInTheTopByte) {
+  EXPECT_EQ(ComGui().addressLookup("127.0.0.1", 50205), 0x7F000001u);
+  EXPECT_EQ(ComGui().addressLookup("10.1.2.3", 0), 0x0A010203u);
+  EXPECT_EQ(ComGui().addressLookup("localhost", 50205), 0x7F000001u);
+  EXPECT_EQ(ComGui().addressLookup("", 50205), 0u);
+  EXPECT_EQ(ComGui().addressLookup("no-such-host.invalid", 50205), 0u);
+}
+
+TEST(ComGuiTable, InitialiseChecksTheLoginRecord) {
+  auto record = emutest::MakeLoginRecord("127.0.0.1", 1, "admin", "qorbe");
+  EXPECT_EQ(ComGui().initialize(record.data()), 0);
+  record[kLoginOffsetMagic] ^= 1;
+  EXPECT_EQ(ComGui().initialize(record.data()), comgui::kErrBadRecord);
+  EXPECT_EQ(ComGui().ComLogin(record.data()), comgui::kErrBadRecord);
+  EXPECT_EQ(ComGui().initialize(nullptr), comgui::kErrBadRecord);
+}
+
+TEST(ComGuiTable, AliveTestOnAClosedPortFailsAtOnce) {
+  EXPECT_EQ(ComGui().alive("127.0.0.1", ClosedPort()), comgui::kErrConnect);
+  EXPECT_EQ(ComGui().alive("127.0.0.1", 0), comgui::kErrArgument);
+  EXPECT_EQ(ComGui().alive(nullptr, 50205), comgui::kErrArgument);
+  auto record = emutest::MakeLoginRecord("127.0.0.1", ClosedPort(), "admin", "qorbe");
+  EXPECT_EQ(emutest::Login(record), comgui::kErrConnect);
+}
+
+TEST_F(SessionTest, AliveTestReachesTheServer) { EXPECT_EQ(ComGui().alive("127.0.0.1", emu_.Port()), 0); }
+
+TEST_F(SessionTest, LoginChecksUserAndPassword) {
+  struct Case {
+    const char* user;
+    const char* password;
+    int32_t expected;
+  } cases[] = {
+      {"admin", "qorbe", 0},
+      {"admin", "Qorbe", comgui::kErrLoginRefused},
+      {"Admin", "qorbe", comgui::kErrLoginRefused},
+      {"", "", comgui::kErrLoginRefused},
+  };
+  for (const Case& c : cases) {
+    auto record = emutest::MakeLoginRecord("127.0.0.1", emu_.Port(), c.user, c.password);
+    EXPECT_EQ(emutest::Login(record), c.expected) << c.user << "/" << c.password;
+    int32_t handle = emutest::RecordSession(record);
+    if (c.expected == 0) {
+      EXPECT_NE(handle, 0);
+      EXPECT_NE(ComGui().ComGetClientContainer(handle), nullptr);
+      EXPECT_EQ(ComGui().logout(handle), 0);
+      EXPECT_EQ(ComGui().logout(handle), comgui::kErrNoSession);
+      EXPECT_EQ(ComGui().ComGetClientContainer(handle), nullptr);
+    } else {
+      EXPECT_EQ(handle, 0);
+    }
+  }
+  EXPECT_EQ(ComGui().ComGetClientContainer(987654), nullptr);
+}
+
+TEST_F(SessionTest, ReadsEveryValueType) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_EQ(s.loginResult, 0);
+  ASSERT_NE(s.container, nullptr);
+  int32_t i = 0;
+  double d = 0;
+  std::string text;
+  EXPECT_EQ(s.ReadInt(0, 0, "System/OEMID", i) & 0xFF, 1);
+  EXPECT_EQ(i, 21);
+  EXPECT_EQ(s.ReadText(0, 0, "System/ServerName", text) & 0xFF, 1);
+  EXPECT_EQ(text, "Test RIP");
+  EXPECT_EQ(s.ReadText(0, 0, "System/Folders/PaperProfiles", text) & 0xFF, 1);
+  EXPECT_EQ(text, emu_.Root() + "/System/Folders/PaperProfiles");
+  EXPECT_EQ(s.ReadDouble(5, 120, "Output/Prn/Info/Gamma", d) & 0xFF, 1);
+  EXPECT_DOUBLE_EQ(d, 2.25);
+  // Numbers convert between integer and double; texts do not.
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Gamma", i) & 0xFF, 1);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(s.ReadDouble(0, 0, "System/OEMID", d) & 0xFF, 1);
+  EXPECT_DOUBLE_EQ(d, 21.0);
+  EXPECT_EQ(s.ReadInt(0, 0, "System/ServerName", i) & 0xFF, 0);
+  EXPECT_EQ(s.ReadText(0, 0, "System/OEMID", text) & 0xFF, 0);
+  // Index -1 is the first value; a multi-valued key answers single reads by index too.
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Ink/Value", i) & 0xFF, 1);
+  EXPECT_EQ(i, 1);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Ink/Value", i, 2) & 0xFF, 1);
+  EXPECT_EQ(i, -3);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Media/Spec/TypeID", i, 1) & 0xFF, 1);
+  EXPECT_EQ(i, 0x1000000C);
+  // Absent keys, objects and indexes.
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Nothing", i) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Ink/Value", i, 3) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Ink/Value", i, -2) & 0xFF, 0);
+  EXPECT_EQ(s.container->read(s.container->handle, 0, 0, "System/OEMID", 5, &i, -1) & 0xFF, 0);
+  EXPECT_EQ(s.container->read(s.container->handle, 0, 0, nullptr, kTicketInt, &i, -1) & 0xFF, 0);
+  EXPECT_EQ(s.container->read(nullptr, 0, 0, "System/OEMID", kTicketInt, &i, -1) & 0xFF, 0);
+  EXPECT_EQ(ComGui().logout(s.handle), 0);
+}
+
+TEST_F(SessionTest, CountsAndPresence) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Ink/Value"), 3);
+  EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Ink/Name"), 4);  // declared above what it delivers
+  EXPECT_EQ(s.Count(0, 0, "System/OEMID"), 1);
+  EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Media/Spec/TypeID12/0"), 0);
+  EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Absent"), -1);
+
+  EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Media/Spec/TypeID12/0"));  // present, though empty
+  EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Media/Spec/TypeID12/1"));
+  EXPECT_FALSE(s.Has(5, 120, "Output/Prn/Info/Media/Spec/TypeID12/2"));
+  EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Media"));  // a folder of keys
+  EXPECT_FALSE(s.Has(5, 120, "Output/Prn/Info/Med"));
+  EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Ink/Name", 2));
+  EXPECT_FALSE(s.Has(5, 120, "Output/Prn/Info/Ink/Name", 1));
+  EXPECT_FALSE(s.Has(5, 121, "Output/Prn/Info/Media/Spec/TypeID12/0"));
+}
+
+TEST_F(SessionTest, BatchReadDeliversWhatTheServerHolds) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  // Texts: four declared, indexes 0 and 2 held.
+  const char* texts[4] = {nullptr, nullptr, nullptr, nullptr};
+  ComBatchRecord records[5];
+  std::memset(records, 0, sizeof records);
+  for (int i = 0; i < 4; ++i) {
+    records[i].key = "Output/Prn/Info/Ink/Name";
+    records[i].valueType = kTicketText;
+    records[i].out = &texts[i];
+    records[i].index = i;
+  }
+  EXPECT_EQ(s.container->batchRead(s.container->handle, 5, 120, records), 2);
+  EXPECT_NE(records[0].found, 0);
+  EXPECT_EQ(records[1].found, 0);
+  EXPECT_NE(records[2].found, 0);
+  EXPECT_EQ(records[3].found, 0);
+  ASSERT_NE(texts[0], nullptr);
+  ASSERT_NE(texts[2], nullptr);
+  EXPECT_STREQ(texts[0], "Cyan");
+  EXPECT_STREQ(texts[2], "Yellow");
+  EXPECT_EQ(texts[1], nullptr);
+
+  // Mixed types in one batch, with a wrong type and an index past the end.
+  int32_t ints[3] = {0, 0, 0};
+  double doubles[2] = {0, 0};
+  ComBatchRecord mixed[7];
+  std::memset(mixed, 0, sizeof mixed);
+  mixed[0] = {"Output/Prn/Info/Ink/Value", kTicketInt, &ints[0], 0, 0, {0, 0, 0}};
+  mixed[1] = {"Output/Prn/Info/Ink/Value", kTicketInt, &ints[1], 2, 0, {0, 0, 0}};
+  mixed[2] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &doubles[0], 1, 0, {0, 0, 0}};
+  mixed[3] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &doubles[1], 2, 0, {0, 0, 0}};
+  mixed[4] = {"Output/Prn/Info/Ink/Name", kTicketInt, &ints[2], 0, 0, {0, 0, 0}};
+  mixed[5] = {"Output/Prn/Info/Ink/Value", kTicketCount, &ints[2], 0, 0, {0, 0, 0}};
+  EXPECT_EQ(s.container->batchRead(s.container->handle, 5, 120, mixed), 3);
+  EXPECT_EQ(ints[0], 1);
+  EXPECT_EQ(ints[1], -3);
+  EXPECT_DOUBLE_EQ(doubles[0], 720.5);
+  EXPECT_EQ(mixed[3].found, 0);
+  EXPECT_EQ(mixed[4].found, 0);
+  EXPECT_EQ(mixed[5].found, 0);
+
+  // More records than one frame carries: split, still every value.
+  const int n = 1300;
+  std::vector<ComBatchRecord> many(n + 1);
+  std::memset(many.data(), 0, many.size() * sizeof(ComBatchRecord));
+  std::vector<int32_t> values(n, 0);
+  for (int i = 0; i < n; ++i) {
+    many[i].key = "Output/Prn/Info/Ink/Value";
+    many[i].valueType = kTicketInt;
+    many[i].out = &values[i];
+    many[i].index = i % 4;
+  }
+  EXPECT_EQ(s.container->batchRead(s.container->handle, 5, 120, many.data()), n - n / 4);
+  EXPECT_EQ(values[1297], 2);
+  EXPECT_EQ(values[1298], -3);
+  EXPECT_EQ(many[1299].found, 0);
+}
+
+TEST_F(SessionTest, EnumeratesObjectIds) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  EXPECT_EQ(s.ObjectIds(5), (std::vector<int32_t>{99, 120, 121}));
+  EXPECT_EQ(s.ObjectIds(7), (std::vector<int32_t>{120}));
+  EXPECT_EQ(s.ObjectIds(3), (std::vector<int32_t>{}));
+  // The callback may stop the enumeration.
+  int calls = 0;
+  auto once = [](void* user, int32_t, int32_t) -> int {
+    ++*static_cast<int*>(user);
+    return 0;
+  };
+  EXPECT_EQ(s.container->enumerate(s.container->handle, once, &calls, 5), 1);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SessionTest, SeveralClientsAtOnce) {
+  std::vector<emutest::Session> sessions;
+  for (int i = 0; i < 6; ++i) sessions.push_back(emutest::OpenSession(emu_.Port()));
+  for (const auto& s : sessions) {
+    ASSERT_NE(s.container, nullptr);
+    int32_t v = 0;
+    EXPECT_EQ(s.ReadInt(7, 120, "Output/Prn/Printer/Model", v) & 0xFF, 1);
+    EXPECT_EQ(v, 1600);
+  }
+  for (const auto& s : sessions) EXPECT_EQ(ComGui().logout(s.handle), 0);
+}
+
+TEST_F(SessionTest, SessionSurvivesTheServerDroppingAnIdleConnection) {
+  EmulatorProcess shortIdle;
+  shortIdle.SetDescriptionXml(emutest::BasicDescription());
+  shortIdle.AddArguments({"--idle-timeout-ms", "200"});
+  ASSERT_TRUE(shortIdle.Start()) << shortIdle.Error();
+  auto s = emutest::OpenSession(shortIdle.Port());
+  ASSERT_NE(s.container, nullptr);
+  usleep(600 * 1000);
+  int32_t v = 0;
+  EXPECT_EQ(s.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 1);
+  EXPECT_EQ(v, 21);
+  EXPECT_NE(shortIdle.StderrText().find("timed out (silent peer)"), std::string::npos);
+}
+
+// Every entry returns within the call budget when the server has died or stopped answering.
+TEST_F(SessionTest, DeadOrSilentServerNeverBlocksLong) {
+  constexpr int64_t kLimitMs = 3000;
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  int32_t v = 0;
+  ASSERT_EQ(s.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 1);
+  std::string dir = emu_.TempFolder();
+  std::string local = dir + "/local.bin";
+  FILE* f = fopen(local.c_str(), "wb");
+  fputs("payload", f);
+  fclose(f);
+
+  auto everyCall = [&](const char* when) {
+    struct Timed {
+      const char* name;
+      std::function<void()> call;
+    };
+    const Timed calls[] = {
+        {"read", [&] { s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v); }},
+        {"count", [&] { s.Count(5, 120, "Output/Prn/Info/Ink/Value"); }},
+        {"presence", [&] { s.Has(5, 121, "Output/Prn/Info"); }},
+        {"batch",
+         [&] {
+           double x = 0;
+           ComBatchRecord r[2];
+           std::memset(r, 0, sizeof r);
+           r[0] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &x, 0, 0, {0, 0, 0}};
+           s.container->batchRead(s.container->handle, 5, 120, r);
+         }},
+        {"enumerate", [&] { s.ObjectIds(5); }},
+        {"upload", [&] { ComGui().textPairA(s.handle, local.c_str(), "x.bin"); }},
+        {"alive", [&] { ComGui().alive("127.0.0.1", emu_.Port()); }},
+        {"login",
+         [&] {
+           auto record = emutest::MakeLoginRecord("127.0.0.1", emu_.Port(), "admin", "qorbe");
+           emutest::Login(record);
+         }},
+    };
+    for (const Timed& c : calls) {
+      int64_t start = emutest::NowMs();
+      c.call();
+      EXPECT_LT(emutest::NowMs() - start, kLimitMs) << c.name << " " << when;
+    }
+  };
+
+  kill(emu_.Pid(), SIGSTOP);  // silent: connections stay open, nothing answers
+  everyCall("with a stopped server");
+  kill(emu_.Pid(), SIGCONT);
+  emu_.Kill();  // dead: connections reset, port closed
+  everyCall("with a killed server");
+  int64_t start = emutest::NowMs();
+  ComGui().logout(s.handle);
+  EXPECT_LT(emutest::NowMs() - start, kLimitMs);
+}
+
+TEST_F(SessionTest, SigtermStopsTheServerCleanly) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  int status = emu_.Stop();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(emu_.StderrText().find("stopped"), std::string::npos);
+  int32_t v = 0;
+  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Files handed to the server with text-pair operation A land in its root folder, and nowhere else.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ComGuiClient.h"
+#include "ComGuiCodes.h"
+#include "EmulatorProcess.h"
+
+using emutest::ComGui;
+using trellis::test::EmulatorProcess;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+class UploadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    emu_.SetDescriptionXml(emutest::BasicDescription());
+    ASSERT_TRUE(emu_.Start()) << emu_.Error();
+    session_ = emutest::OpenSession(emu_.Port());
+    ASSERT_NE(session_.container, nullptr);
+    outside_ = emu_.TempFolder() + "/outside";
+    mkdir(outside_.c_str(), 0755);
+    local_ = emu_.TempFolder() + "/profile.icc";
+    std::ofstream(local_, std::ios::binary) << content_;
+  }
+  int32_t Send(const std::string& serverPath) {
+    return ComGui().textPairA(session_.handle, local_.c_str(), serverPath.c_str());
+  }
+  EmulatorProcess emu_;
+  emutest::Session session_;
+  std::string outside_;
+  std::string local_;
+  std::string content_ = std::string("acsp\0\x01\x02 profile bytes", 22);
+};
+
+TEST_F(UploadTest, StoresFilesBelowTheRoot) {
+  const std::string profiles = emu_.Root() + "/System/Folders/PaperProfiles";
+  struct Case {
+    std::string serverPath;
+    std::string stored;
+  } cases[] = {
+      {profiles + "/My Profiles/HJ1600_720x720_Glossy_051217_143005.icc",
+       profiles + "/My Profiles/HJ1600_720x720_Glossy_051217_143005.icc"},
+      {"relative/deep/er/file.orv", emu_.Root() + "/relative/deep/er/file.orv"},
+      {"./a/./b.icc", emu_.Root() + "/a/b.icc"},
+      {emu_.Root() + "//double//slash.icc", emu_.Root() + "/double/slash.icc"},
+      {"Ünïcødé médïa ✓.icc", emu_.Root() + "/Ünïcødé médïa ✓.icc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(c.serverPath), 0) << c.serverPath;
+    EXPECT_EQ(ReadAll(c.stored), content_) << c.stored;
+  }
+  // A second upload to the same name replaces the file.
+  std::ofstream(local_, std::ios::binary | std::ios::trunc) << "second";
+  EXPECT_EQ(Send("relative/deep/er/file.orv"), 0);
+  EXPECT_EQ(ReadAll(emu_.Root() + "/relative/deep/er/file.orv"), "second");
+}
+
+TEST_F(UploadTest, LargeAndEmptyFiles) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 7);
+  std::ofstream(local_, std::ios::binary | std::ios::trunc) << big;
+  EXPECT_EQ(Send("big.icc"), 0);
+  EXPECT_EQ(ReadAll(emu_.Root() + "/big.icc"), big);
+  std::ofstream(local_, std::ios::binary | std::ios::trunc).flush();
+  EXPECT_EQ(Send("empty.icc"), 0);
+  EXPECT_TRUE(Exists(emu_.Root() + "/empty.icc"));
+  EXPECT_EQ(ReadAll(emu_.Root() + "/empty.icc"), "");
+}
+
+TEST_F(UploadTest, PathsLeavingTheRootAreRefused) {
+  ASSERT_EQ(symlink(outside_.c_str(), (emu_.Root() + "/linked").c_str()), 0);
+  ASSERT_EQ(symlink((outside_ + "/target.icc").c_str(), (emu_.Root() + "/link.icc").c_str()), 0);
+  const std::string cases[] = {
+      "../outside/escape.icc",
+      "a/../../outside/escape.icc",
+      "a/..",
+      outside_ + "/escape.icc",
+      "/etc/trellis-escape.icc",
+      emu_.Root() + "/../outside/escape.icc",
+      emu_.Root() + "-sibling/escape.icc",
+      "linked/escape.icc",
+      "linked/sub/escape.icc",
+      "link.icc",
+      "",
+      "/",
+      emu_.Root(),
+  };
+  for (const std::string& path : cases) {
+    int32_t expected = path.empty() ? comgui::kErrArgument : comgui::kErrPathRefused;
+    EXPECT_EQ(Send(path), expected) << path;
+  }
+  EXPECT_FALSE(Exists(outside_ + "/escape.icc"));
+  EXPECT_FALSE(Exists(outside_ + "/target.icc"));
+  EXPECT_FALSE(Exists(outside_ + "/sub"));
+  EXPECT_FALSE(Exists("/etc/trellis-escape.icc"));
+  EXPECT_FALSE(Exists(emu_.Root() + "-sibling"));
+  // The session still works after refusals.
+  EXPECT_EQ(Send("after.icc"), 0);
+}
+
+TEST_F(UploadTest, LocalFileProblemsAndSessionHandles) {
+  EXPECT_EQ(ComGui().textPairA(session_.handle, (emu_.TempFolder() + "/missing.icc").c_str(), "x.icc"),
+            comgui::kErrLocalFile);
+  EXPECT_EQ(ComGui().textPairA(session_.handle, emu_.TempFolder().c_str(), "x.icc"), comgui::kErrLocalFile);
+  EXPECT_EQ(ComGui().textPairA(session_.handle, nullptr, "x.icc"), comgui::kErrArgument);
+  EXPECT_EQ(ComGui().textPairA(424242, local_.c_str(), "x.icc"), comgui::kErrNoSession);
+  EXPECT_FALSE(Exists(emu_.Root() + "/x.icc"));
+  ASSERT_EQ(ComGui().logout(session_.handle), 0);
+  EXPECT_EQ(Send("late.icc"), comgui::kErrNoSession);
+}
+
+}  // namespace

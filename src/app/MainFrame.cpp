@@ -56,7 +56,8 @@ MainFrame::MainFrame(const MainFrameSetup& setup)
       m_pPropertiesConnector(nullptr),
       m_identity(0),
       m_port(50205),
-      m_portOverride(setup.portOverride),
+      m_portHarbour(setup.portHarbour),
+      m_portVq(setup.portVq),
       m_connectResult(0) {
   m_programFolder = WithSeparator(setup.programFolder.empty()
                                       ? wxString::FromUTF8(platform::ProgramFolder())
@@ -109,7 +110,7 @@ void MainFrame::InitializeMembers() {
   m_user = wxS("admin");
   m_password = wxS("qorbe");
   m_host = wxS("localhost");
-  m_port = 50205;
+  m_port = m_portHarbour;
 }
 
 void MainFrame::CreateLogger() {
@@ -129,8 +130,7 @@ void MainFrame::ReadIdentity() {
 
   const wxString identityFile = m_programFolder + wxS("Identity");
   if (!m_preferencesFolder.empty()) m_identity = ReadIdentityFile(identityFile);
-  m_port = PortForIdentity(m_identity);
-  if (m_portOverride > 0) m_port = m_portOverride;
+  if (m_identity == 1 || m_identity == 3) m_port = m_portVq;
 }
 
 void MainFrame::InitializeFont() {

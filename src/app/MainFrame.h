@@ -16,11 +16,12 @@ class wxFont;
 class wxPanel;
 
 // Where the start-up takes what the program would otherwise find for itself. The program uses the
-// defaults; tests point the Identity file at a folder of their own and the local server at the
-// emulator's port.
+// defaults; tests read the Identity file from a folder of their own and reach the emulator on a port
+// of its choosing.
 struct MainFrameSetup {
   wxString programFolder;  // empty: the folder of the running executable
-  int portOverride = 0;    // 0: the port the identity selects
+  int portHarbour = 50205;  // login port of identities 0 and 2
+  int portVq = 50005;       // login port of identities 1 and 3
 };
 
 class MainFrame : public wxFrame {
@@ -83,7 +84,8 @@ class MainFrame : public wxFrame {
   int m_port;
 
   wxString m_programFolder;  // ends in a separator
-  int m_portOverride;
+  int m_portHarbour;
+  int m_portVq;
   int m_connectResult;
 
   wxDECLARE_EVENT_TABLE();

@@ -1,0 +1,431 @@
+#include "ClientApp.h"
+#include "ComGUIManager.h"
+#include "ConnectionsFile.h"
+#include "DialogSeam.h"
+#include "InstanceCheck.h"
+#include "MainFrame.h"
+#include "clFontEnumerator.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/ctrlsub.h>
+#include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/fontenum.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/snglinst.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+
+struct Box {
+  std::string message;
+  std::string caption;
+  long style;
+};
+std::vector<Box> g_boxes;
+
+// A loopback port that nothing listens on: bound once, then released.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The emulator with the sample description on a free loopback port, stopped when this goes away.
+class Emulator {
+ public:
+  explicit Emulator(const std::string& root) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string exe = std::string(TRELLIS_BIN_DIR) + "/trellis-emulator";
+    const std::string description = std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml";
+    std::vector<std::string> args = {exe, "--description", description, "--root", root,
+                                     "--bind", "127.0.0.1", "--port", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    char line[128] = {};
+    // The emulator prints its port once it accepts connections, or ends.
+    if (in && std::fgets(line, sizeof line, in)) std::sscanf(line, "listening on %d", &port_);
+    if (in) std::fclose(in);
+  }
+  ~Emulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/trellis-app-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    temp_ = tmpl;
+    for (const char* sub : {"/home", "/config", "/program", "/data/KOV/KOV Harbour/Log/Temp", "/root"}) {
+      ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(temp_ + sub), 0777, wxPATH_MKDIR_FULL));
+    }
+    setenv("HOME", (temp_ + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp_ + "/config").c_str(), 1);
+    setenv("TRELLIS_DATA_DIR", (temp_ + "/data").c_str(), 1);
+    g_boxes.clear();
+  }
+  void TearDown() override {
+    while (!wxTopLevelWindows.empty()) {
+      for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+      Idle();
+    }
+    std::string cmd = "rm -rf '" + temp_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static void Idle() {
+    for (int i = 0; i < 5; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  void WriteIdentity(const char* content) {
+    std::ofstream(temp_ + "/program/Identity", std::ios::binary) << content;
+  }
+  std::string PreferencesFolder() const { return temp_ + "/config/KOV/Preferences/"; }
+  MainFrameSetup Setup(int portHarbour, int portVq) const {
+    MainFrameSetup setup;
+    setup.programFolder = wxString::FromUTF8(temp_ + "/program");
+    setup.portHarbour = portHarbour;
+    setup.portVq = portVq;
+    return setup;
+  }
+  static bool IsTopLevel(wxWindow* frame) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (w == frame) return true;
+    }
+    return false;
+  }
+
+  std::string temp_;
+};
+
+const char kHarbourMessage[] =
+    "\nUnable to connect to KOV Harbour.\nMake sure KOV Harbour is running on this computer.";
+const char kVqMessage[] = "\nUnable to connect to KOV VQ.\nMake sure KOV VQ is running on this computer.";
+
+TEST_F(AppTest, IdentityDecidesPortDialogAndFailureMessage) {
+  const int harbour = ClosedPort();
+  const int vq = ClosedPort();
+  struct Case {
+    const char* content;  // null: no Identity file
+    int identity;
+    bool vqPort;
+    const char* message;  // null: the program ends without one
+    const char* storedType;
+  } cases[] = {
+      {nullptr, 0, false, kHarbourMessage, nullptr},
+      {"0", 0, false, kHarbourMessage, nullptr},
+      {"1", 1, true, kVqMessage, nullptr},
+      {"2", 2, false, nullptr, "Corvo Harbour"},
+      {"3", 3, true, nullptr, "KOV VQ"},
+      {"4", 0, false, kHarbourMessage, nullptr},
+      {"a", 0, false, kHarbourMessage, nullptr},
+      {"", 0, false, kHarbourMessage, nullptr},
+      {"12", 1, true, kVqMessage, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content ? c.content : "no file");
+    std::remove((temp_ + "/program/Identity").c_str());
+    std::remove((PreferencesFolder() + "Trellis Connections.xml").c_str());
+    if (c.content) WriteIdentity(c.content);
+    g_boxes.clear();
+
+    MainFrame* frame = new MainFrame(Setup(harbour, vq));
+    EXPECT_EQ(frame->GetIdentity(), c.identity);
+    EXPECT_EQ(frame->GetPort(), c.vqPort ? vq : harbour);
+    EXPECT_EQ(Utf8(frame->GetHost()), "localhost");
+    EXPECT_EQ(Utf8(frame->GetPreferencesFolder()), PreferencesFolder());
+    // The login gave up: the frame closed itself during construction and is never shown.
+    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_FALSE(frame->IsShown());
+    if (c.message) {
+      ASSERT_EQ(g_boxes.size(), 1u);
+      EXPECT_EQ(g_boxes[0].message, c.message);
+      EXPECT_EQ(g_boxes[0].caption, "Trellis");
+      EXPECT_EQ(g_boxes[0].style, wxOK | wxICON_ERROR);
+      EXPECT_NE(frame->GetConnectResult(), 0);
+    } else {
+      EXPECT_TRUE(g_boxes.empty());
+      EXPECT_EQ(frame->GetConnectResult(), 0);
+    }
+    ConnectionsFile file(frame->GetPreferencesFolder());
+    if (c.storedType) {
+      wxString user, pass, host;
+      int port = 0;
+      EXPECT_EQ(file.LoadLoginSettings(user, pass, host, port), 0);
+      EXPECT_EQ(port, std::string(c.storedType) == "KOV VQ" ? 50005 : 50205);
+    } else {
+      EXPECT_FALSE(wxFileName::FileExists(file.GetPath()));
+    }
+    // A second close request while the first is under way is swallowed: no second destruction.
+    frame->Close(true);
+    EXPECT_TRUE(frame->IsClosing());
+    Idle();
+    EXPECT_FALSE(IsTopLevel(frame));  // destroyed at idle time, so the main loop would end
+  }
+}
+
+TEST_F(AppTest, IdentityFileInThePreferencesFolderIsIgnored) {
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(PreferencesFolder()), 0777, wxPATH_MKDIR_FULL));
+  std::ofstream(PreferencesFolder() + "Identity") << "3";
+  MainFrame* frame = new MainFrame(Setup(ClosedPort(), ClosedPort()));
+  EXPECT_EQ(frame->GetIdentity(), 0);
+  Idle();
+}
+
+TEST_F(AppTest, FailureMessageWithTheDialogNamesTheHost) {
+  EXPECT_EQ(Utf8(ConnectionErrorMessage(true, 2, wxS("10.1.2.3"))),
+            "\nUnable to connect to \"10.1.2.3\"\n");
+  EXPECT_EQ(Utf8(ConnectionErrorMessage(false, 3, wxS("x"))), kHarbourMessage);
+}
+
+TEST_F(AppTest, SecondInstanceOfTheSameUserIsRefused) {
+  EXPECT_EQ(Utf8(InstanceName()), "Trellis-" + Utf8(wxGetUserId()));
+
+  // The real program, started with this test's HOME, holds the lock whether it logged in or waits
+  // on its message box; a start from here then is the second one.
+  const std::string exe = std::string(TRELLIS_BIN_DIR) + "/Trellis";
+  std::vector<std::string> args = {exe};
+  std::vector<char*> argv = {&args[0][0], nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  bool refused = false;
+  for (int i = 0; i < 100 && !refused; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_boxes.clear();
+    wxSingleInstanceChecker* checker = nullptr;
+    refused = RefuseSecondInstance(checker);
+    delete checker;
+  }
+  ASSERT_TRUE(refused);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].message, "Another program instance is already running, aborting.");
+  EXPECT_EQ(g_boxes[0].caption, "Trellis");
+  EXPECT_EQ(g_boxes[0].style, wxOK | wxICON_INFORMATION);
+
+  // Another user's lock lives in another home: the same start is allowed there.
+  setenv("HOME", (temp_ + "/config").c_str(), 1);
+  g_boxes.clear();
+  wxSingleInstanceChecker* other = nullptr;
+  EXPECT_FALSE(RefuseSecondInstance(other));
+  delete other;
+  EXPECT_TRUE(g_boxes.empty());
+  setenv("HOME", (temp_ + "/home").c_str(), 1);
+
+  // Once the first has ended, the next start goes ahead.
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  wxSingleInstanceChecker* again = nullptr;
+  EXPECT_FALSE(RefuseSecondInstance(again));
+  delete again;
+}
+
+TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
+  Emulator emulator(temp_ + "/root");
+  ASSERT_GT(emulator.Port(), 0);
+  WriteIdentity("0");
+  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_FALSE(frame->IsClosing());
+  EXPECT_EQ(frame->GetConnectResult(), 0);
+  ASSERT_NE(frame->GetSessionManager(), nullptr);
+  EXPECT_TRUE(frame->GetSessionManager()->IsLoggedIn());
+  EXPECT_EQ(Utf8(frame->GetTitle()), "Trellis");
+
+  auto* printers = dynamic_cast<wxItemContainer*>(frame->FindWindow(12001));
+  ASSERT_NE(printers, nullptr);
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < printers->GetCount(); ++i) names.push_back(Utf8(printers->GetString(i)));
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[0], "Select device type");
+  for (const char* name : {"Harbour Jet 1600 RGB", "Harbour Jet 2400 RGB", "Canvas RGB 44", "Photo Lab 24"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+
+  // A pick travels from the panel's control up to the frame, which hands it to the connector.
+  auto* inks = dynamic_cast<wxItemContainer*>(frame->FindWindow(12003));
+  ASSERT_NE(inks, nullptr);
+  const int pick = static_cast<int>(
+      std::find(names.begin(), names.end(), "Harbour Jet 1600 RGB") - names.begin());
+  wxWindow* choice = frame->FindWindow(12001);
+  printers->SetSelection(pick);
+  wxCommandEvent event(wxEVT_CHOICE, 12001);
+  event.SetEventObject(choice);
+  event.SetInt(pick);
+  event.SetString(printers->GetString(pick));
+  choice->GetEventHandler()->ProcessEvent(event);
+  Idle();
+  EXPECT_EQ(inks->GetCount(), 3u);  // the placeholder and the two inks
+
+  // Every window takes drops of its own.
+  std::vector<wxWindow*> stack = {frame};
+  int windows = 0;
+  while (!stack.empty()) {
+    wxWindow* w = stack.back();
+    stack.pop_back();
+    ++windows;
+    EXPECT_NE(w->GetDropTarget(), nullptr) << Utf8(w->GetClassInfo()->GetClassName());
+    for (wxWindow* child : w->GetChildren()) stack.push_back(child);
+  }
+  EXPECT_GT(windows, 20);
+
+  // A dropped RGB profile reaches the connector's profile field.
+  wxWindow* field = frame->FindWindow(12015);
+  ASSERT_NE(field, nullptr);
+  auto* target = static_cast<wxFileDropTarget*>(frame->FindWindow(12001)->GetDropTarget());
+  wxArrayString files;
+  files.Add(wxS("/usr/share/color/icc/sRGB.icc"));
+  files.Add(wxS("/usr/share/color/icc/missing.icc"));
+  if (wxFileName::FileExists(files[0])) {
+    target->OnDropFiles(1, 1, files);
+    Idle();
+    auto* text = dynamic_cast<wxTextCtrl*>(field);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(Utf8(text->GetValue()), "");
+    EXPECT_TRUE(g_boxes.empty());
+  }
+  frame->Close(true);
+  Idle();
+  EXPECT_FALSE(IsTopLevel(frame));
+}
+
+TEST_F(AppTest, WidthBetween400And700HeightFixed) {
+  Emulator emulator(temp_ + "/root");
+  ASSERT_GT(emulator.Port(), 0);
+  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  ASSERT_FALSE(frame->IsClosing());
+  frame->Show(true);
+  Idle();
+  const wxSize start = frame->GetSize();
+  EXPECT_EQ(start.x, 500);
+  EXPECT_EQ(frame->GetMinSize().x, 400);
+  EXPECT_EQ(frame->GetMaxSize().x, 700);
+  EXPECT_EQ(frame->GetMinSize().y, frame->GetMaxSize().y);
+  // The fixed height holds the whole layout.
+  EXPECT_GE(frame->GetClientSize().y, frame->GetSizer()->GetMinSize().y);
+
+  struct Case {
+    int w, h, expectW;
+  } cases[] = {{1000, start.y, 700}, {300, start.y, 400}, {650, start.y, 650}, {500, start.y + 200, 500},
+               {500, 50, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    frame->SetSize(c.w, c.h);
+    Idle();
+    EXPECT_EQ(frame->GetSize().x, c.expectW);
+    EXPECT_EQ(frame->GetSize().y, start.y);
+  }
+  frame->Close(true);
+  Idle();
+}
+
+TEST_F(AppTest, BoldLabelsStayBold) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxS("fonts"));
+  wxPanel* panel = new wxPanel(frame);
+  wxStaticText* plain = new wxStaticText(panel, wxID_ANY, wxS("plain"));
+  wxStaticText* bold = new wxStaticText(panel, wxID_ANY, wxS("bold"));
+  wxFont heavy = bold->GetFont();
+  heavy.SetWeight(wxFONTWEIGHT_BOLD);
+  bold->SetFont(heavy);
+
+  wxFont font(wxFontInfo(13).Family(wxFONTFAMILY_TELETYPE));
+  ApplyFontRecursively(frame, font);
+  for (wxWindow* w : {static_cast<wxWindow*>(frame), static_cast<wxWindow*>(panel),
+                      static_cast<wxWindow*>(plain), static_cast<wxWindow*>(bold)}) {
+    EXPECT_EQ(w->GetFont().GetPointSize(), 13);
+    EXPECT_EQ(Utf8(w->GetFont().GetFaceName()), Utf8(font.GetFaceName()));
+  }
+  EXPECT_EQ(bold->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+  EXPECT_EQ(plain->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
+  frame->Destroy();
+}
+
+TEST_F(AppTest, FontEnumeratorCollectsEveryFace) {
+  clFontEnumerator enumerator;
+  enumerator.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);
+  wxArrayString expected = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, false);
+  EXPECT_EQ(enumerator.GetFacenames().GetCount(), expected.GetCount());
+  EXPECT_FALSE(enumerator.GetFacenames().IsEmpty());
+}
+
+// Captures the toolkit's log so that no error becomes a modal box.
+class CaptureLog : public wxLog {
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override {
+    std::fprintf(stderr, "wx log: %s\n", static_cast<const char*>(msg.utf8_str()));
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxApp::SetInstance(new wxApp);
+  wxInitializer init(argc, argv);
+  if (!init.IsOk()) return 2;
+  delete wxLog::SetActiveTarget(new CaptureLog);
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE() << "wx assert " << file.utf8_str() << ":" << line << " " << func.utf8_str() << " "
+                  << cond.utf8_str() << " " << msg.utf8_str();
+  });
+  ui::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long style) {
+    g_boxes.push_back({Utf8(message), Utf8(caption), style});
+    return wxOK;
+  });
+  ui::SetFileDialogHandler([](const ui::FileRequest&, wxString&) { return false; });
+  return RUN_ALL_TESTS();
+}

@@ -258,7 +258,7 @@ TEST_F(IccTest, Validation) {
       {"folder", folder, true, false, kWrongType},
       {"huge text", Write("big.icc", std::string(1 << 20, 'a')), true, false, kWrongType},
   };
-  // Ghostscript's CMYK profile is not part of icc-profiles-free; used when installed.
+  // icc-profiles-free has no CMYK profile; Ghostscript's is used when installed.
   if (access("/usr/share/color/icc/ghostscript/ps_cmyk.icc", R_OK) == 0)
     cases.push_back({"CMYK", "/usr/share/color/icc/ghostscript/ps_cmyk.icc", true, false, kWrongKind});
 

@@ -1,0 +1,56 @@
+// The library's side: reply payloads from a server that may send anything.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "EmuProtocol.h"
+
+using namespace emuproto;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t selector = data[0];
+  const uint8_t* p = data + 1;
+  const size_t n = size - 1;
+  switch (selector % 6) {
+    case 0: {
+      LoginReply r;
+      DecodeLoginReply(p, n, r);
+      break;
+    }
+    case 1: {
+      static const int32_t kTypes[] = {kPresence, kInt, kDouble, kText, kCount, 9};
+      ReadReply r;
+      if (DecodeReadReply(p, n, kTypes[(selector / 6) % 6], r) == kOk && r.value.text.size() > kMaxTextBytes)
+        std::abort();
+      break;
+    }
+    case 2: {
+      BatchReply r;
+      if (DecodeBatchReply(p, n, r) == kOk) {
+        if (r.items.size() != r.valueTypes.size() || r.items.size() > kMaxBatchRecords) std::abort();
+        std::vector<uint8_t> again;
+        EncodeBatchReply(1, r, again);
+        BatchReply back;
+        if (DecodeBatchReply(again.data() + kHeaderSize, again.size() - kHeaderSize, back) != kOk) std::abort();
+      }
+      break;
+    }
+    case 3: {
+      EnumerateReply r;
+      if (DecodeEnumerateReply(p, n, r) == kOk && r.ids.size() > kMaxEnumIds) std::abort();
+      break;
+    }
+    case 4: {
+      StatusReply r;
+      DecodeStatusReply(p, n, r);
+      break;
+    }
+    default: {
+      FrameHeader h;
+      DecodeHeader(p, n, h);
+      break;
+    }
+  }
+  return 0;
+}

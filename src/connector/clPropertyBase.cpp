@@ -450,14 +450,11 @@ void clPropertyBase::SetCharFilter(wxWindow* parent, int id, const wxString& cha
   wxTextCtrl* control = FindAs<wxTextCtrl>(parent, id);
   if (!control) return;
   wxTextValidator validator(mode == 1 ? wxFILTER_INCLUDE_CHAR_LIST : wxFILTER_EXCLUDE_CHAR_LIST);
-  wxArrayString list;
-  for (wxString::const_iterator it = characters.begin(); it != characters.end(); ++it) {
-    list.Add(wxString(*it));
-  }
+  // wx 3.2 keeps one-character entries as a character list; each character of the string is one.
   if (mode == 1) {
-    validator.SetIncludes(list);
+    validator.SetCharIncludes(characters);
   } else {
-    validator.SetExcludes(list);
+    validator.SetCharExcludes(characters);
   }
   control->SetValidator(validator);
 }

@@ -1,0 +1,273 @@
+#include "ConnectorTestSupport.h"
+
+#include "ComGUIManager.h"
+#include "ConnectorPanel.h"
+#include "PropertiesConnector.h"
+#include "clPropertyConnector.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/ctrlsub.h>
+#include <wx/evtloop.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+void PumpEvents(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoop> own;
+  if (!loop) {
+    own.reset(new wxEventLoop);
+    wxEventLoopBase::SetActive(own.get());
+    loop = own.get();
+  }
+  do {
+    while (loop->Pending()) loop->Dispatch();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+  if (own) wxEventLoopBase::SetActive(nullptr);
+}
+
+wxBEGIN_EVENT_TABLE(ConnectorFrame, wxFrame)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_BUTTON, ConnectorFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_CHOICE, ConnectorFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_TEXT, ConnectorFrame::OnPanelCommand)
+wxEND_EVENT_TABLE()
+
+ConnectorFrame::ConnectorFrame() : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
+  connector = new PropertiesConnector(this, nullptr);
+  panel = new wxPanel(this);
+  BuildConnectorPanel(panel, false, true);
+  connector->SetParentWindow(panel);
+  SetClientSize(600, 420);
+  panel->SetSize(GetClientSize());
+  panel->Layout();
+  Show();
+}
+
+clPropertyConnector& ConnectorFrame::Object() { return *connector->GetPropertyObject(); }
+
+void ConnectorFrame::OnPanelCommand(wxCommandEvent& event) { connector->OnCommand(event); }
+
+namespace {
+wxWindow* Find(wxWindow* parent, int id) {
+  wxWindow* window = wxWindow::FindWindowById(id, parent);
+  EXPECT_NE(window, nullptr) << "no control " << id;
+  return window;
+}
+}  // namespace
+
+void Pick(wxWindow* parent, int id, int index) {
+  wxChoice* choice = dynamic_cast<wxChoice*>(Find(parent, id));
+  ASSERT_NE(choice, nullptr);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(static_cast<unsigned>(index), choice->GetCount());
+  choice->SetSelection(index);
+  wxCommandEvent event(wxEVT_CHOICE, id);
+  event.SetEventObject(choice);
+  event.SetInt(index);
+  event.SetString(choice->GetString(index));
+  choice->GetEventHandler()->ProcessEvent(event);
+}
+
+void PickText(wxWindow* parent, int id, const wxString& text) {
+  wxChoice* choice = dynamic_cast<wxChoice*>(Find(parent, id));
+  ASSERT_NE(choice, nullptr);
+  const int index = choice->FindString(text, true);
+  ASSERT_NE(index, wxNOT_FOUND) << "no item '" << Utf8(text) << "' in " << id;
+  Pick(parent, id, index);
+}
+
+void Type(wxWindow* parent, int id, const wxString& text) {
+  wxTextCtrl* control = dynamic_cast<wxTextCtrl*>(Find(parent, id));
+  ASSERT_NE(control, nullptr);
+  control->SetValue(text);
+}
+
+void Click(wxWindow* parent, int id) {
+  wxWindow* button = Find(parent, id);
+  ASSERT_NE(button, nullptr);
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+std::string ListState::SelectedText() const {
+  if (selection < 0 || static_cast<size_t>(selection) >= items.size()) return std::string();
+  return items[selection].first;
+}
+
+ListState ReadList(wxWindow* parent, int id) {
+  ListState state;
+  wxChoice* choice = dynamic_cast<wxChoice*>(Find(parent, id));
+  if (!choice) return state;
+  for (unsigned i = 0; i < choice->GetCount(); ++i) {
+    const int data = choice->HasClientUntypedData()
+                         ? static_cast<int>(reinterpret_cast<wxIntPtr>(choice->GetClientData(i)))
+                         : 0;
+    state.items.emplace_back(Utf8(choice->GetString(i)), data);
+  }
+  state.selection = choice->GetSelection();
+  state.enabled = choice->IsEnabled();
+  return state;
+}
+
+std::vector<std::string> Texts(const ListState& list) {
+  std::vector<std::string> texts;
+  for (const auto& item : list.items) texts.push_back(item.first);
+  return texts;
+}
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+std::string Source(const std::string& relative) { return std::string(TRELLIS_SOURCE_DIR) + "/" + relative; }
+std::string Binary(const std::string& name) { return std::string(TRELLIS_BIN_DIR) + "/" + name; }
+
+// ---- emulator ----
+
+EmulatorSession::EmulatorSession(const std::string& descriptionXml) : EmulatorSession(descriptionXml, false) {}
+
+std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& path) {
+  return std::unique_ptr<EmulatorSession>(new EmulatorSession(path, true));
+}
+
+EmulatorSession::EmulatorSession(const std::string& text, bool isFile) {
+  char pattern[] = "/tmp/trellis-connector-emu-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (!made) {
+    ADD_FAILURE() << "mkdtemp failed";
+    return;
+  }
+  m_folder = made;
+  std::string path = text;
+  if (!isFile) {
+    path = m_folder + "/description.xml";
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  Start(path);
+}
+
+void EmulatorSession::Start(const std::string& descriptionPath) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  const std::string root = m_folder + "/root";
+  const std::string errors = m_folder + "/emulator.log";
+  const std::string program = Binary("trellis-emulator");
+  m_pid = fork();
+  if (m_pid == 0) {
+    dup2(out[1], 1);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) dup2(err, 2);
+    close(out[0]);
+    execl(program.c_str(), program.c_str(), "--description", descriptionPath.c_str(), "--root",
+          root.c_str(), "--port", "0", "--bind", "127.0.0.1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // Wait at most 10 s for "listening on PORT".
+  std::string line;
+  pollfd fd{out[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    if (poll(&fd, 1, 100) > 0) {
+      char buffer[128];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      line.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(out[0]);
+  const size_t at = line.find("listening on ");
+  if (at == std::string::npos) {
+    std::ifstream log(errors);
+    std::stringstream text;
+    text << log.rdbuf();
+    ADD_FAILURE() << "emulator did not start: " << line << " " << text.str();
+    return;
+  }
+  m_port = std::atoi(line.c_str() + at + 13);
+  m_manager.reset(new ComGUIManager(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false));
+  const wxString host = wxS("127.0.0.1");
+  const wxString user = wxS("admin");
+  const wxString password = wxS("qorbe");
+  int result = m_manager->IsAlive(host, m_port, 0);
+  if (result == 0) result = m_manager->Initialize(0, user, password, host, m_port, 0);
+  if (result == 0) result = m_manager->Login(0, user, password, host, m_port, 0, 0);
+  m_loggedIn = result == 0 && m_manager->IsLoggedIn();
+  EXPECT_TRUE(m_loggedIn) << "login to the emulator failed: " << result;
+}
+
+void EmulatorSession::Kill() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+}
+
+EmulatorSession::~EmulatorSession() {
+  if (m_manager && m_pid > 0) m_manager->Logout(0);
+  m_manager.reset();
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (waitpid(m_pid, &status, WNOHANG) == 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+    }
+  }
+  if (!m_folder.empty()) {
+    const std::string command = "rm -rf '" + m_folder + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_folder;
+  }
+}
+
+// ---- descriptions ----
+
+std::string DescriptionXml(const std::string& systemValues, const std::vector<std::string>& printers) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<emulator-description kind=\"corvo\">\n"
+                    "  <login user=\"admin\" password=\"qorbe\"/>\n  <object type=\"0\" id=\"0\">\n" +
+                    systemValues + "  </object>\n";
+  for (const std::string& printer : printers) xml += printer;
+  return xml + "</emulator-description>\n";
+}
+
+std::string PrinterXml(int id, const std::string& body) {
+  return "  <object type=\"5\" id=\"" + std::to_string(id) + "\">\n" + body + "  </object>\n";
+}
+
+std::string Value(const std::string& key, const std::string& type, const std::string& text) {
+  return "    <value key=\"" + key + "\" type=\"" + type + "\">" + text + "</value>\n";
+}
+
+std::string IntList(const std::string& key, const std::string& values) {
+  return "    <list key=\"" + key + "\" type=\"int\">" + values + "</list>\n";
+}
+
+std::string DoubleList(const std::string& key, const std::string& values) {
+  return "    <list key=\"" + key + "\" type=\"double\">" + values + "</list>\n";
+}
+
+std::string TextList(const std::string& key, const std::vector<std::string>& items) {
+  std::string xml = "    <list key=\"" + key + "\" type=\"text\">";
+  for (const std::string& item : items) xml += "<item>" + item + "</item>";
+  return xml + "</list>\n";
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <fstream>
 
 #include "ComGuiClient.h"
@@ -138,6 +140,51 @@ TEST(Description, GeneratedLargeDescriptionLoads) {
   emuproto::Value v;
   ASSERT_TRUE(d.Read(5, 1001, "Output/Prn/Info/Media/Spec/TypeID", emuproto::kCount, -1, v));
   EXPECT_EQ(v.i, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped sample keeps showing each printer-list rule: what the filters keep and drop.
+TEST(SampleDescription, PrinterFiltersHaveSomethingToShow) {
+  emu::Description d;
+  std::string error;
+  ASSERT_EQ(d.LoadFile(std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml", error), emu::kDescriptionOk)
+      << error;
+  emuproto::Value v;
+  ASSERT_TRUE(d.Read(0, 0, "System/OEMID", emuproto::kInt, -1, v));
+  const bool oem21 = v.i == 21;
+  std::vector<std::string> listed, dropped;
+  for (int32_t id : d.ObjectIds(5)) {
+    const std::string base = "Output/Prn/Info/";
+    int32_t prnId = d.Read(5, id, base + "Manufacturer/PrnID", emuproto::kInt, -1, v) ? v.i : -1;
+    std::string name = d.Read(5, id, base + "Manufacturer/PrnName", emuproto::kText, -1, v) ? v.text : "";
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    bool lin37 = false;
+    int32_t n = d.Read(5, id, base + "Color/LinMode", emuproto::kCount, -1, v) ? v.i : 0;
+    for (int32_t i = 0; i < n; ++i) lin37 = lin37 || (d.Read(5, id, base + "Color/LinMode", emuproto::kInt, i, v) && v.i == 37);
+    bool nameOk = name.find("RGB") != std::string::npos || (oem21 && name.find("Photo") != std::string::npos);
+    bool duplicate = false;
+    for (const std::string& l : listed) duplicate = duplicate || strcasecmp(l.c_str(), name.c_str()) == 0;
+    (prnId >= 100 && !name.empty() && lin37 && nameOk && !duplicate ? listed : dropped).push_back(name);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Harbour Jet 1600 RGB", "Harbour Jet 2400 RGB", "Canvas RGB 44",
+                                              "Photo Lab 24"}));
+  EXPECT_EQ(dropped, (std::vector<std::string>{"Proofer RGB 17", "", "Sign Maker RGB 64", "CANVAS RGB 44",
+                                               "Banner rgb 1600"}));
+  // A custom medium with bit 28 and a donor; a media type without any resolution key; the
+  // print-direction option with sup index 23.
+  ASSERT_TRUE(d.Read(5, 120, "Output/Prn/Info/Media/Spec/TypeID", emuproto::kInt, 3, v));
+  EXPECT_EQ(v.i & 0x10000000, 0x10000000);
+  ASSERT_TRUE(d.Read(5, 120, "Output/Prn/Info/Media/Spec/TypeDonorID", emuproto::kText, 3, v));
+  EXPECT_EQ(v.text, "12");
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(d.Read(5, 120, "Output/Prn/Info/Media/Spec/TypeID12/" + std::to_string(i), 0, -1, v));
+  ASSERT_TRUE(d.Read(5, 120, "Output/Prn/Info/Option/Sup/Index", emuproto::kInt, 3, v));
+  EXPECT_EQ(v.i, 23);
+  ASSERT_TRUE(d.Read(5, 121, "Output/Prn/Info/Ink/Value", emuproto::kCount, -1, v));
+  EXPECT_EQ(v.i, 1);
 }
 
 }  // namespace

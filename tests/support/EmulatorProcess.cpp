@@ -76,7 +76,11 @@ void EmulatorProcess::AddArguments(const std::vector<std::string>& args) {
   extra_.insert(extra_.end(), args.begin(), args.end());
 }
 
-std::string EmulatorProcess::EmulatorPath() { return std::string(TRELLIS_BIN_DIR) + "/trellis-emulator"; }
+// TRELLIS_EMULATOR_DIR runs the tests against another build of the emulator (a sanitizer build).
+std::string EmulatorProcess::EmulatorPath() {
+  const char* dir = std::getenv("TRELLIS_EMULATOR_DIR");
+  return std::string(dir && *dir ? dir : TRELLIS_BIN_DIR) + "/trellis-emulator";
+}
 std::string EmulatorProcess::ComGuiPath() { return std::string(TRELLIS_BIN_DIR) + "/ComGUI.Dll"; }
 
 std::string EmulatorProcess::StderrText() const {

@@ -14,16 +14,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 void PumpEvents(int ms) {
@@ -147,97 +140,35 @@ std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& pa
 }
 
 EmulatorSession::EmulatorSession(const std::string& text, bool isFile) {
-  char pattern[] = "/tmp/trellis-connector-emu-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (!made) {
-    ADD_FAILURE() << "mkdtemp failed";
+  if (isFile) {
+    m_process.SetDescriptionFile(text);
+  } else {
+    m_process.SetDescriptionXml(text);
+  }
+  if (!m_process.Start()) {
+    ADD_FAILURE() << "emulator did not start: " << m_process.Error() << " " << m_process.StderrText();
     return;
   }
-  m_folder = made;
-  std::string path = text;
-  if (!isFile) {
-    path = m_folder + "/description.xml";
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  Start(path);
-}
-
-void EmulatorSession::Start(const std::string& descriptionPath) {
-  int out[2];
-  if (pipe(out) != 0) return;
-  const std::string root = m_folder + "/root";
-  const std::string errors = m_folder + "/emulator.log";
-  const std::string program = Binary("trellis-emulator");
-  m_pid = fork();
-  if (m_pid == 0) {
-    dup2(out[1], 1);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err >= 0) dup2(err, 2);
-    close(out[0]);
-    execl(program.c_str(), program.c_str(), "--description", descriptionPath.c_str(), "--root",
-          root.c_str(), "--port", "0", "--bind", "127.0.0.1", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  // Wait at most 10 s for "listening on PORT".
-  std::string line;
-  pollfd fd{out[0], POLLIN, 0};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-    if (poll(&fd, 1, 100) > 0) {
-      char buffer[128];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      line.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(out[0]);
-  const size_t at = line.find("listening on ");
-  if (at == std::string::npos) {
-    std::ifstream log(errors);
-    std::stringstream text;
-    text << log.rdbuf();
-    ADD_FAILURE() << "emulator did not start: " << line << " " << text.str();
-    return;
-  }
-  m_port = std::atoi(line.c_str() + at + 13);
   m_manager.reset(new ComGUIManager(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false));
   const wxString host = wxS("127.0.0.1");
   const wxString user = wxS("admin");
   const wxString password = wxS("qorbe");
-  int result = m_manager->IsAlive(host, m_port, 0);
-  if (result == 0) result = m_manager->Initialize(0, user, password, host, m_port, 0);
-  if (result == 0) result = m_manager->Login(0, user, password, host, m_port, 0, 0);
+  const int port = m_process.Port();
+  int result = m_manager->IsAlive(host, port, 0);
+  if (result == 0) result = m_manager->Initialize(0, user, password, host, port, 0);
+  if (result == 0) result = m_manager->Login(0, user, password, host, port, 0, 0);
   m_loggedIn = result == 0 && m_manager->IsLoggedIn();
   EXPECT_TRUE(m_loggedIn) << "login to the emulator failed: " << result;
 }
 
-void EmulatorSession::Kill() {
-  if (m_pid > 0) {
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-}
+void EmulatorSession::Kill() { m_process.Kill(); }
+
+const std::string& EmulatorSession::Root() const { return m_process.Root(); }
 
 EmulatorSession::~EmulatorSession() {
-  if (m_manager && m_pid > 0) m_manager->Logout(0);
+  if (m_manager && m_process.Running()) m_manager->Logout(0);
   m_manager.reset();
-  if (m_pid > 0) {
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (waitpid(m_pid, &status, WNOHANG) == 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, &status, 0);
-    }
-  }
-  if (!m_folder.empty()) {
-    const std::string command = "rm -rf '" + m_folder + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_folder;
-  }
+  m_process.Stop();
 }
 
 // ---- descriptions ----

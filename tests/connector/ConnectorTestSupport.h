@@ -2,6 +2,8 @@
 // Shared pieces of the connector tests: a frame wired like the main window, user-style picks, list
 // snapshots, and a logged-in session on an emulator.
 
+#include "EmulatorProcess.h"
+
 #include <wx/frame.h>
 #include <wx/string.h>
 
@@ -66,16 +68,14 @@ class EmulatorSession {
   ~EmulatorSession();
   bool LoggedIn() const { return m_loggedIn; }
   ComGUIManager* Manager() { return m_manager.get(); }
-  // Ends the emulator process at once (no logout).
+  // Ends the emulator process at once (no logout), as a crash would.
   void Kill();
-  const std::string& Folder() const { return m_folder; }
+  // The server's own folder.
+  const std::string& Root() const;
 
  private:
-  EmulatorSession(const std::string& path, bool isFile);
-  void Start(const std::string& descriptionPath);
-  std::string m_folder;
-  int m_pid = -1;
-  int m_port = 0;
+  EmulatorSession(const std::string& text, bool isFile);
+  trellis::test::EmulatorProcess m_process;
   bool m_loggedIn = false;
   std::unique_ptr<ComGUIManager> m_manager;
 };

@@ -495,7 +495,7 @@ TEST_F(CascadeTest, ChooseShowsTheProfileOrClearsIt) {
   EXPECT_TRUE(ReadEnabled(Panel()).install);
   // The dialog starts in the server's paper-profile folder.
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(Utf8(folders[0]), emulator->Folder() + "/root/System/Folders/PaperProfiles");
+  EXPECT_EQ(Utf8(folders[0]), emulator->Root() + "/System/Folders/PaperProfiles");
 
   // A refused file and a cancelled dialog both leave no profile.
   answer = wxString::FromUTF8(kGrayProfile);

@@ -1,0 +1,432 @@
+// ComGUIManager against the real ComGUI.Dll stand-in and the emulator process on loopback.
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "CLogger.h"
+#include "ComGUIManager.h"
+#include "session_fixture.h"
+
+using namespace sessiontest;
+
+namespace {
+
+const char kDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<emulator-description kind="corvo">
+  <login user="admin" password="qorbe"/>
+  <object type="0" id="0">
+    <value key="System/ServerName" type="text">Druckraum Süd</value>
+    <value key="System/OEMID" type="int">21</value>
+  </object>
+  <object type="5" id="120">
+    <group path="Output/Prn/Info">
+      <value key="Manufacturer/PrnID" type="int">120</value>
+      <list key="Color/LinMode" type="int">1 37</list>
+      <list key="Ink/Name" type="text"><item>CMYK</item><item>CMYK Lc Lm</item></list>
+      <list key="Resolution/X" type="double">720 1440.5</list>
+      <list key="Partial/Text" type="text" count="4"><item index="1">one</item><item index="3">three</item></list>
+      <list key="Partial/Int" type="int" count="3"><item index="0">7</item><item index="2">9</item></list>
+      <list key="Nothing/Int" type="int" count="2"></list>
+      <list key="Media/Spec/TypeID" type="int">10 12</list>
+      <value key="Media/Spec/TypeID12/0" type="int">1</value>
+      <list key="Names/Latin" type="text"><item>Glänzend</item></list>
+    </group>
+  </object>
+  <object type="5" id="130">
+    <value key="Output/Prn/Info/Manufacturer/PrnID" type="int">130</value>
+  </object>
+  <object type="7" id="120">
+    <value key="Output/Prn/Printer/Model" type="int">1600</value>
+  </object>
+</emulator-description>
+)";
+
+wxString W(const char* text) { return wxString::FromUTF8(text); }
+std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+
+std::string RecordText(const unsigned char* record, uint32_t offset) {
+  return std::string(reinterpret_cast<const char*>(record + offset));
+}
+
+int32_t RecordInt(const unsigned char* record, uint32_t offset) {
+  int32_t v;
+  std::memcpy(&v, record + offset, 4);
+  return v;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    logFile_ = new std::string(PrepareLogFolder());
+  }
+  static void TearDownTestSuite() {
+    delete logFile_;
+    logFile_ = nullptr;
+  }
+
+  void SetUp() override {
+    WriteFile(folder_.File("server.xml"), kDescription);
+    std::system(("mkdir -p '" + folder_.File("root") + "'").c_str());
+    ASSERT_TRUE(emulator_.Start(folder_.File("server.xml"), folder_.File("root")));
+    logger_.Init(3000, "Trellis", "Trellis");
+    logStart_ = ReadFile(*logFile_).size();
+  }
+
+  std::unique_ptr<ComGUIManager> NewManager() {
+    return std::make_unique<ComGUIManager>(&logger_, std::string(TRELLIS_BIN_DIR) + "/", false);
+  }
+
+  // Alive test, initialise and login on the slot, as the login flow does.
+  void LogIn(ComGUIManager& m, int slot = 0) {
+    ASSERT_EQ(m.IsAlive(W("127.0.0.1"), emulator_.Port(), slot), 0);
+    ASSERT_EQ(m.Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), slot), 0);
+    ASSERT_EQ(m.Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), slot, 0), 0);
+    ASSERT_TRUE(m.IsLoggedIn());
+  }
+
+  // What this test added to the log file.
+  std::string NewLog() const { return ReadFile(*logFile_).substr(logStart_); }
+
+  static std::string* logFile_;
+  TempFolder folder_;
+  Emulator emulator_;
+  CLogger logger_;
+  size_t logStart_ = 0;
+};
+
+std::string* SessionTest::logFile_ = nullptr;
+
+size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(SessionTest, CallingOrderAndCodes) {
+  auto m = NewManager();
+  ASSERT_TRUE(m->IsLibraryLoaded());
+  EXPECT_NE(hSTicketInstance, nullptr);
+  const int port = emulator_.Port();
+  const unsigned char* record = m->GetLoginRecord(0);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetSize), 1800);
+
+  // Nothing reaches the library before a successful alive test.
+  EXPECT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0), -2005);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetRequest), 0);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetMagic), 0);
+  EXPECT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0, 0), -2005);
+  EXPECT_EQ(m->Logout(0), -2005);
+
+  // Alive test on a closed port; then an empty host with no host in the record.
+  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), ClosedPort(), 0), -2005);
+  EXPECT_FALSE(m->IsSlotPrepared(0));
+  EXPECT_EQ(m->IsAlive(wxString(), port, 0), -2005);
+
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), port, 0), 0);
+  EXPECT_EQ(RecordText(record, kLoginOffsetAddress), "127.0.0.1");
+  EXPECT_TRUE(m->IsSlotPrepared(0));
+  EXPECT_FALSE(m->IsLoggedIn());
+
+  ASSERT_EQ(m->Initialize(0, W("admin"), W("wrong"), W("127.0.0.1"), port, 0), 0);
+  EXPECT_TRUE(m->IsInitialized());
+  EXPECT_EQ(m->GetServerType(), 0);
+  EXPECT_EQ(RecordText(record, kLoginOffsetUser), "admin");
+  EXPECT_EQ(RecordText(record, kLoginOffsetPassword), "wrong");
+  EXPECT_EQ(RecordText(record, kLoginOffsetHost), "127.0.0.1");
+  EXPECT_EQ(RecordInt(record, kLoginOffsetPort), port);
+  EXPECT_EQ(static_cast<uint32_t>(RecordInt(record, kLoginOffsetMagic)), 0x42645072u);
+  EXPECT_EQ(std::memcmp(record + kLoginOffsetMagic, "rPdB", 4), 0);
+
+  // The empty host of the alive test now comes from the record.
+  EXPECT_EQ(m->IsAlive(wxString(), port, 0), 0);
+
+  // A wrong password: the library's code is passed on and logged; empty texts keep the record's.
+  const int refused = m->Login(0, wxString(), wxString(), wxString(), port, 0, 0);
+  EXPECT_EQ(refused, -104);
+  EXPECT_FALSE(m->IsLoggedIn());
+  EXPECT_EQ(RecordText(record, kLoginOffsetUser), "admin");
+  EXPECT_EQ(RecordText(record, kLoginOffsetPassword), "wrong");
+  const std::string loginLine =
+      "ComGUIManager::Login(): m_pComGUIInterface.ComLogin() returned error " + std::to_string(refused) + "\r\n\r\n";
+  EXPECT_EQ(Count(NewLog(), loginLine), 1u) << NewLog();
+
+  ASSERT_EQ(m->Login(0, wxString(), W("qorbe"), wxString(), port, 0, 3), 0);
+  EXPECT_TRUE(m->IsLoggedIn());
+  EXPECT_EQ(m->GetCurrentSlot(), 0);
+  EXPECT_EQ(RecordText(record, kLoginOffsetPassword), "qorbe");
+  EXPECT_EQ(RecordInt(record, kLoginOffsetOption), 3);
+  EXPECT_NE(m->GetClientContainerFromServer(0), nullptr);
+  EXPECT_EQ(m->GetTicketInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", -1), 120);
+
+  // Logout twice: the library's code, then -2015. The slot stays prepared.
+  EXPECT_EQ(m->Logout(0), 0);
+  EXPECT_FALSE(m->IsLoggedIn());
+  EXPECT_EQ(m->Logout(0), -2015);
+  EXPECT_EQ(m->GetTicketInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", -1), -1);
+  EXPECT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0), 0);
+  EXPECT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0, 0), 0);
+  EXPECT_TRUE(m->IsLoggedIn());
+
+  // A failed alive test empties a logged-in slot.
+  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), ClosedPort(), 0), -2005);
+  EXPECT_FALSE(m->IsLoggedIn());
+  EXPECT_EQ(m->Logout(0), -2005);
+  EXPECT_EQ(m->GetTicketInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", -1), -1);
+}
+
+TEST_F(SessionTest, SlotNumbers) {
+  auto m = NewManager();
+  const int port = emulator_.Port();
+  // Slot 5 is out of range everywhere.
+  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), port, 5), -2005);
+  EXPECT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 5), -2005);
+  EXPECT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 5, 0), -2005);
+  EXPECT_EQ(m->Logout(5), -2005);
+  EXPECT_EQ(m->SelectSlot(5), -2005);
+  EXPECT_EQ(m->GetClientContainerFromServer(5), nullptr);
+  EXPECT_EQ(m->GetLoginRecord(5), nullptr);
+
+  // Slot -3 is slot 0.
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), port, -3), 0);
+  EXPECT_TRUE(m->IsSlotPrepared(0));
+  ASSERT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, -3), 0);
+  ASSERT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, -3, 0), 0);
+  EXPECT_TRUE(m->IsLoggedIn());
+  EXPECT_EQ(m->SelectSlot(-3), 0);
+
+  // Slot 1: not prepared, prepared, logged in; Login makes it current.
+  EXPECT_EQ(m->SelectSlot(1), -2005);
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), port, 1), 0);
+  EXPECT_EQ(m->SelectSlot(1), -2015);
+  EXPECT_EQ(m->GetCurrentSlot(), 0);
+  ASSERT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 1), 0);
+  ASSERT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 1, 0), 0);
+  EXPECT_EQ(m->GetCurrentSlot(), 1);
+  EXPECT_EQ(m->Logout(1), 0);
+  EXPECT_FALSE(m->IsLoggedIn());
+  EXPECT_EQ(m->SelectSlot(0), 0);
+  EXPECT_TRUE(m->IsLoggedIn());
+  EXPECT_EQ(m->Logout(-3), 0);
+}
+
+TEST_F(SessionTest, DefaultPortsByServerType) {
+  auto m = NewManager();
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), 0);
+  const unsigned char* record = m->GetLoginRecord(0);
+  EXPECT_EQ(m->Initialize(1, W("u"), W("p"), W("127.0.0.1"), 0, 0), 0);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetPort), 50005);
+  EXPECT_EQ(m->GetServerType(), 1);
+  EXPECT_EQ(m->Initialize(0, W("u"), W("p"), W("127.0.0.1"), -1, 0), 0);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetPort), 50205);
+  EXPECT_EQ(m->Initialize(7, W("u"), W("p"), W("127.0.0.1"), 0, 0), 0);
+  EXPECT_EQ(RecordInt(record, kLoginOffsetPort), 50205);
+}
+
+TEST_F(SessionTest, LongTextsAreCutWithoutBreakingCharacters) {
+  auto m = NewManager();
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), 0);
+  // 126 ASCII bytes and a two-byte character: the character does not fit the 127 bytes.
+  const std::string user = std::string(126, 'u') + "\xC3\xA4" + "tail";
+  ASSERT_EQ(m->Initialize(0, W(user.c_str()), W("p"), W("127.0.0.1"), emulator_.Port(), 0), 0);
+  EXPECT_EQ(RecordText(m->GetLoginRecord(0), kLoginOffsetUser), std::string(126, 'u'));
+  const std::string exact = std::string(125, 'v') + "\xC3\xA4" + "tail";
+  ASSERT_EQ(m->Initialize(0, W(exact.c_str()), W("p"), W("127.0.0.1"), emulator_.Port(), 0), 0);
+  EXPECT_EQ(RecordText(m->GetLoginRecord(0), kLoginOffsetUser), std::string(125, 'v') + "\xC3\xA4");
+}
+
+// The counter is process-wide, so the check runs in a fresh process of this test binary.
+TEST_F(SessionTest, RequestNumbersOfOneRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto m = NewManager();
+        const unsigned char* record = m->GetLoginRecord(0);
+        bool ok = m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0) == 0;
+        ok = ok && m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0) == 0;
+        ok = ok && RecordInt(record, kLoginOffsetRequest) == 50206;
+        ok = ok && m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0) == 0;
+        ok = ok && RecordInt(record, kLoginOffsetRequest) == 50207;
+        m.reset();
+        emulator_.Stop();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SessionTest, LibraryMissingOrWithoutEntry) {
+  TempFolder empty;
+  TempFolder wrong;
+  // A real shared library under the expected name, but without "ComGetInterface".
+  std::system(("cp /lib/x86_64-linux-gnu/libm.so.6 '" + wrong.File("ComGUI.Dll") + "'").c_str());
+  const std::string line = "ComGUIManager::ComGUIManager(): m_pComGUILibrary->IsLoaded() returned false\r\n\r\n";
+  for (const std::string& folder : {empty.Path() + "/", wrong.Path() + "/"}) {
+    SCOPED_TRACE(folder);
+    const size_t before = ReadFile(*logFile_).size();
+    {
+      ComGUIManager m(&logger_, folder, false);
+      EXPECT_FALSE(m.IsLibraryLoaded());
+      EXPECT_EQ(hSTicketInstance, nullptr);
+      EXPECT_EQ(Count(ReadFile(*logFile_).substr(before), line), 1u);
+      // Every operation fails with the manager's codes; nothing of the empty table is called.
+      EXPECT_EQ(m.IsAlive(W("127.0.0.1"), emulator_.Port(), 0), -2005);
+      EXPECT_EQ(m.Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0), -2005);
+      EXPECT_EQ(m.Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0, 0), -2005);
+      EXPECT_EQ(m.Logout(0), -2005);
+      EXPECT_EQ(m.GetClientContainerFromServer(0), nullptr);
+      EXPECT_EQ(m.SendTextPair(W("/tmp/a"), W("b"), false), -2005);
+      EXPECT_FALSE(m.IsLoggedIn());
+      EXPECT_EQ(m.GetTicketInt(0, 0, "System/OEMID", 4), 4);
+      std::vector<int> ids{1};
+      EXPECT_EQ(m.GetTicketObjectIds(5, ids), -2015);
+      EXPECT_EQ(ids, std::vector<int>{1});
+    }
+  }
+  // The manager with the library sets the ticket-service copy, and its destruction clears it.
+  {
+    auto m = NewManager();
+    EXPECT_NE(hSTicketInstance, nullptr);
+  }
+  EXPECT_EQ(hSTicketInstance, nullptr);
+}
+
+TEST_F(SessionTest, SendTextPair) {
+  auto m = NewManager();
+  EXPECT_EQ(m->SendTextPair(W("/tmp/x"), W("y"), false), -2005);
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), 0);
+  EXPECT_EQ(m->SendTextPair(W("/tmp/x"), W("y"), false), -2015);
+  LogIn(*m);
+  const std::string local = folder_.File("Profil Süd.icc");
+  WriteFile(local, std::string(70000, 'p'));
+  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W((folder_.File("root") + "/Profil Süd.icc").c_str()), false), 0);
+  EXPECT_EQ(ReadFile(folder_.File("root") + "/Profil Süd.icc"), std::string(70000, 'p'));
+  // Refusals of the library pass through unchanged.
+  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W("/etc/trellis-outside.icc"), false), -107);
+  EXPECT_EQ(m->SendTextPair(W(folder_.File("missing.icc").c_str()), W("x.icc"), true), -108);
+}
+
+TEST_F(SessionTest, TicketReadsOfEveryType) {
+  auto m = NewManager();
+  const std::string info = "Output/Prn/Info/";
+
+  // Without a session every read gives its failure value and leaves outputs alone.
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), -7);
+  EXPECT_EQ(m->GetTicketString(0, 0, "System/ServerName", W("none")), W("none"));
+  EXPECT_EQ(m->GetTicketValueCount(5, 120, info + "Ink/Name"), 0);
+  EXPECT_FALSE(m->HasTicketKey(5, 120, info + "Ink/Name", -1));
+  std::vector<int> ints{42};
+  std::vector<double> doubles{0.5};
+  wxArrayString texts;
+  texts.Add(W("keep"));
+  EXPECT_FALSE(m->GetTicketIntArray(5, 120, info + "Color/LinMode", ints));
+  EXPECT_FALSE(m->GetTicketDoubleArray(5, 120, info + "Resolution/X", doubles));
+  EXPECT_FALSE(m->GetTicketStringArray(5, 120, info + "Ink/Name", texts));
+  EXPECT_EQ(m->GetTicketObjectIds(5, ints), -2015);
+  EXPECT_EQ(ints, std::vector<int>{42});
+  EXPECT_EQ(doubles, std::vector<double>{0.5});
+  ASSERT_EQ(texts.size(), 1u);
+
+  LogIn(*m);
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), 21);
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/Missing", -7), -7);
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/ServerName", -7), -7);  // a text is no integer
+  EXPECT_EQ(U(m->GetTicketString(0, 0, "System/ServerName", W("none"))), "Druckraum S\xC3\xBC" "d");
+  EXPECT_EQ(m->GetTicketString(0, 0, "System/Missing", W("none")), W("none"));
+  EXPECT_EQ(m->GetTicketValueCount(5, 120, info + "Ink/Name"), 2);
+  EXPECT_EQ(m->GetTicketValueCount(5, 120, info + "Partial/Text"), 4);
+  EXPECT_EQ(m->GetTicketValueCount(5, 120, info + "Missing"), 0);
+  EXPECT_TRUE(m->HasTicketKey(5, 120, info + "Media/Spec/TypeID12/0", -1));
+  EXPECT_FALSE(m->HasTicketKey(5, 120, info + "Media/Spec/TypeID12/1", -1));
+  EXPECT_TRUE(m->HasTicketKey(5, 120, info + "Ink/Name", 1));
+  EXPECT_FALSE(m->HasTicketKey(5, 120, info + "Ink/Name", 2));
+
+  EXPECT_TRUE(m->GetTicketIntArray(5, 120, info + "Color/LinMode", ints));
+  EXPECT_EQ(ints, (std::vector<int>{1, 37}));
+  // Partial delivery: only the delivered values, in index order.
+  EXPECT_TRUE(m->GetTicketIntArray(5, 120, info + "Partial/Int", ints));
+  EXPECT_EQ(ints, (std::vector<int>{7, 9}));
+  EXPECT_TRUE(m->GetTicketStringArray(5, 120, info + "Partial/Text", texts));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], W("one"));
+  EXPECT_EQ(texts[1], W("three"));
+  // A count with no value behind it empties the output and reports false.
+  EXPECT_FALSE(m->GetTicketIntArray(5, 120, info + "Nothing/Int", ints));
+  EXPECT_TRUE(ints.empty());
+  // A missing key leaves the output as it was.
+  ints = {5};
+  EXPECT_FALSE(m->GetTicketIntArray(5, 120, info + "Missing", ints));
+  EXPECT_EQ(ints, std::vector<int>{5});
+
+  EXPECT_TRUE(m->GetTicketStringArray(5, 120, info + "Ink/Name", texts));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], W("CMYK Lc Lm"));
+  EXPECT_TRUE(m->GetTicketStringArray(5, 120, info + "Names/Latin", texts));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(U(texts[0]), "Gl\xC3\xA4nzend");
+
+  // Doubles are appended: two reads into one array hold both results.
+  doubles.clear();
+  EXPECT_TRUE(m->GetTicketDoubleArray(5, 120, info + "Resolution/X", doubles));
+  EXPECT_TRUE(m->GetTicketDoubleArray(5, 120, info + "Resolution/X", doubles));
+  EXPECT_EQ(doubles, (std::vector<double>{720, 1440.5, 720, 1440.5}));
+  // Integers read as doubles arrive converted.
+  EXPECT_TRUE(m->GetTicketDoubleArray(5, 120, info + "Media/Spec/TypeID", doubles));
+  EXPECT_EQ(doubles.size(), 6u);
+
+  ints = {99};
+  EXPECT_EQ(m->GetTicketObjectIds(5, ints), 0);
+  EXPECT_EQ(ints, (std::vector<int>{120, 130}));
+  EXPECT_EQ(m->GetTicketObjectIds(7, ints), 0);
+  EXPECT_EQ(ints, std::vector<int>{120});
+  ints = {99};
+  EXPECT_EQ(m->GetTicketObjectIds(50, ints), 0);
+  EXPECT_TRUE(ints.empty());
+  ints = {99};
+  EXPECT_EQ(m->GetTicketObjectIds(-1, ints), 0);
+  EXPECT_TRUE(ints.empty());
+  EXPECT_EQ(m->GetTicketObjectIds(3, ints), 0);
+  EXPECT_TRUE(ints.empty());
+}
+
+TEST_F(SessionTest, ServerKilledMidSession) {
+  // Without the library's cache every read below goes to the (dead) server.
+  setenv("TRELLIS_COMGUI_NO_CACHE", "1", 1);
+  auto m = NewManager();
+  LogIn(*m);
+  unsetenv("TRELLIS_COMGUI_NO_CACHE");
+  const std::string info = "Output/Prn/Info/";
+  ASSERT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), 21);
+
+  emulator_.Kill();
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), -7);
+  EXPECT_EQ(m->GetTicketString(0, 0, "System/ServerName", W("none")), W("none"));
+  EXPECT_EQ(m->GetTicketValueCount(5, 120, info + "Ink/Name"), 0);
+  EXPECT_FALSE(m->HasTicketKey(5, 120, info + "Ink/Name", 0));
+  std::vector<int> ints{1};
+  std::vector<double> doubles{2.0};
+  wxArrayString texts;
+  EXPECT_FALSE(m->GetTicketIntArray(5, 120, info + "Color/LinMode", ints));
+  EXPECT_FALSE(m->GetTicketDoubleArray(5, 120, info + "Resolution/X", doubles));
+  EXPECT_FALSE(m->GetTicketStringArray(5, 120, info + "Ink/Name", texts));
+  EXPECT_EQ(ints, std::vector<int>{1});
+  EXPECT_EQ(doubles, std::vector<double>{2.0});
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(m->GetTicketObjectIds(5, ints), 0);
+  EXPECT_TRUE(ints.empty());
+  const std::string local = folder_.File("a.icc");
+  WriteFile(local, "icc");
+  EXPECT_NE(m->SendTextPair(W(local.c_str()), W("a.icc"), false), 0);
+  // The session is still recorded as logged in; its logout reports the library's failure.
+  EXPECT_TRUE(m->IsLoggedIn());
+  m->Logout(0);
+  EXPECT_EQ(m->Logout(0), -2015);
+  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), -2005);
+}

@@ -43,6 +43,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
   EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_CHOICE, MainFrame::OnPanelCommand)
   EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_TEXT, MainFrame::OnPanelCommand)
   EVT_CLOSE(MainFrame::OnClose)
+  EVT_SIZE(MainFrame::OnSize)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -58,7 +59,8 @@ MainFrame::MainFrame(const MainFrameSetup& setup)
       m_port(50205),
       m_portHarbour(setup.portHarbour),
       m_portVq(setup.portVq),
-      m_connectResult(0) {
+      m_connectResult(0),
+      m_fittingHeight(false) {
   m_programFolder = WithSeparator(setup.programFolder.empty()
                                       ? wxString::FromUTF8(platform::ProgramFolder())
                                       : setup.programFolder);
@@ -240,6 +242,23 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
   m_closing = true;
   event.Skip();
+}
+
+void MainFrame::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  KeepClientHeight();
+}
+
+void MainFrame::KeepClientHeight() {
+  if (m_fittingHeight || m_closing || !GetSizer()) return;
+  const int need = GetSizer()->GetMinSize().y;
+  const int have = GetClientSize().y;
+  if (have == need || have <= 0) return;
+  m_fittingHeight = true;
+  const int height = GetSize().y + (need - have);
+  SetSizeHints(kInitialWidth - 100, height, kInitialWidth + 200, height, -1, -1);
+  SetSize(GetSize().x, height);
+  m_fittingHeight = false;
 }
 
 void ApplyFontRecursively(wxWindow* window, const wxFont& font) {

@@ -14,6 +14,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxFont;
 class wxPanel;
+class wxSizeEvent;
 
 // Where the start-up takes what the program would otherwise find for itself. The program uses the
 // defaults; tests read the Identity file from a folder of their own and reach the emulator on a port
@@ -70,6 +71,10 @@ class MainFrame : public wxFrame {
 
   void OnPanelCommand(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
+  // A window manager adds its decorations only once the frame is on screen, and on GTK the size
+  // hints cover them: the fixed height is corrected then, so that the client keeps the layout's height.
+  void OnSize(wxSizeEvent& event);
+  void KeepClientHeight();
 
   bool m_closing;
   CLogger* m_pLogger;
@@ -87,6 +92,7 @@ class MainFrame : public wxFrame {
   int m_portHarbour;
   int m_portVq;
   int m_connectResult;
+  bool m_fittingHeight;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -127,6 +127,7 @@ class AppTest : public ::testing::Test {
   }
   static void Idle() {
     for (int i = 0; i < 5; ++i) {
+      wxTheApp->Yield(true);  // the X server's events too
       wxTheApp->ProcessPendingEvents();
       wxTheApp->ProcessIdle();
     }
@@ -370,6 +371,39 @@ TEST_F(AppTest, WidthBetween400And700HeightFixed) {
   }
   frame->Close(true);
   Idle();
+}
+
+TEST_F(AppTest, ClientKeepsTheLayoutHeightUnderAWindowManager) {
+  // Decorations arrive only once the frame is mapped by a window manager.
+  std::vector<std::string> args = {"openbox"};
+  std::vector<char*> argv = {&args[0][0], nullptr};
+  pid_t wm = -1;
+  if (posix_spawnp(&wm, "openbox", nullptr, nullptr, argv.data(), environ) != 0) {
+    GTEST_SKIP() << "openbox is not installed";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Emulator emulator(temp_ + "/root");
+  ASSERT_GT(emulator.Port(), 0);
+  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  ASSERT_FALSE(frame->IsClosing());
+  frame->Show(true);
+  const int need = frame->GetSizer()->GetMinSize().y;
+  bool decorated = false;
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Idle();
+    decorated = frame->GetSize().y > frame->GetClientSize().y;
+    if (decorated && frame->GetClientSize().y == need) break;
+  }
+  EXPECT_TRUE(decorated);
+  EXPECT_EQ(frame->GetClientSize().y, need);
+  EXPECT_EQ(frame->GetMinSize().y, frame->GetMaxSize().y);
+  EXPECT_EQ(frame->GetMinSize().x, 400);
+  EXPECT_EQ(frame->GetMaxSize().x, 700);
+  frame->Close(true);
+  Idle();
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
 }
 
 TEST_F(AppTest, BoldLabelsStayBold) {

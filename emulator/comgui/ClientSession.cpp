@@ -256,6 +256,8 @@ int32_t ClientSession::BatchRead(int32_t type, int32_t id, ComBatchRecord* recor
 int32_t ClientSession::Enumerate(ComEnumCallback callback, void* userData, int32_t type) {
   if (!callback) return kErrArgument;
   if (!open_) return kErrNoSession;
+  // Ticket object types run from 0 to 49.
+  if (type < 0 || type > 49) return kErrArgument;
   emuproto::EnumerateRequest req;
   req.objectType = type;
   std::vector<uint8_t> frame, reply;

@@ -20,6 +20,6 @@ enum Code : int {
 };
 
 // Budget of every call that talks to a server, in milliseconds.
-constexpr int kCallBudgetMs = 2800;
+constexpr int kCallBudgetMs = 2500;
 
 }  // namespace comgui

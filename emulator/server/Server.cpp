@@ -65,13 +65,16 @@ struct Server::Connection {
 };
 
 Server::Server(const Description& description, RootFolder& root, const ServerOptions& options)
-    : description_(description), root_(root), options_(options) {}
+    : description_(description), root_(root), options_(options) {
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 Server::~Server() {
   for (auto& c : connections_) close(c->fd);
   connections_.clear();
   if (listenFd_ >= 0) close(listenFd_);
   if (udpFd_ >= 0) close(udpFd_);
+  if (spareFd_ >= 0) close(spareFd_);
 }
 
 bool Server::Open(std::string& error) {
@@ -172,6 +175,15 @@ void Server::Accept() {
     sockaddr_in peer{};
     socklen_t len = sizeof peer;
     int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spareFd_ >= 0) {
+      // Out of descriptors: the waiting peer would keep poll() busy, so take it with the spare and drop it.
+      close(spareFd_);
+      fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) close(fd);
+      spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      LogLine("refused a connection: out of file descriptors");
+      continue;
+    }
     if (fd < 0) return;
     if (connections_.size() >= static_cast<size_t>(options_.maxClients)) {
       LogLine("refused " + PeerName(peer) + ": too many clients");

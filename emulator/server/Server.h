@@ -53,6 +53,7 @@ class Server {
   ServerOptions options_;
   int listenFd_ = -1;
   int udpFd_ = -1;
+  int spareFd_ = -1;
   int port_ = 0;
   int32_t nextSession_ = 1000;
   std::vector<std::unique_ptr<Connection>> connections_;

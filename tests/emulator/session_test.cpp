@@ -235,6 +235,8 @@ TEST_F(SessionTest, EnumeratesObjectIds) {
   EXPECT_EQ(s.ObjectIds(5), (std::vector<int32_t>{99, 120, 121}));
   EXPECT_EQ(s.ObjectIds(7), (std::vector<int32_t>{120}));
   EXPECT_EQ(s.ObjectIds(3), (std::vector<int32_t>{}));
+  EXPECT_EQ(s.ObjectIds(50), (std::vector<int32_t>{}));
+  EXPECT_EQ(s.ObjectIds(-1), (std::vector<int32_t>{}));
   // The callback may stop the enumeration.
   int calls = 0;
   auto once = [](void* user, int32_t, int32_t) -> int {

@@ -1,0 +1,227 @@
+// A printer pick in the connector on a large server description (40 printers, 300 media types, 24
+// resolutions), through the real ComGUI.Dll stand-in and the emulator on loopback: the time from the
+// pick until all six lists are filled again. The earlier ink, media type, resolution and print mode
+// exist on every printer of that description, so each pick refills every level. The floor is one
+// loopback TCP round trip per library call the pick makes; the ratio says how far above it a pick is.
+
+#include "ComGUIManager.h"
+#include "ConnectorPanel.h"
+#include "EmulatorProcess.h"
+#include "PropertiesConnector.h"
+#include "clPropertyConnector.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using C = clPropertyConnector;
+
+class BenchFrame : public wxFrame {
+ public:
+  BenchFrame() : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
+    connector = new PropertiesConnector(this, nullptr);
+    panel = new wxPanel(this);
+    BuildConnectorPanel(panel, false, true);
+    connector->SetParentWindow(panel);
+  }
+  PropertiesConnector* connector;
+  wxPanel* panel;
+
+ private:
+  void OnPanelCommand(wxCommandEvent& event) { connector->OnCommand(event); }
+  wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(BenchFrame, wxFrame)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_CHOICE, BenchFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_TEXT, BenchFrame::OnPanelCommand)
+  EVT_COMMAND_RANGE(12000, 12021, wxEVT_BUTTON, BenchFrame::OnPanelCommand)
+wxEND_EVENT_TABLE()
+
+wxChoice* ChoiceOf(BenchFrame* frame, int id) {
+  return dynamic_cast<wxChoice*>(wxWindow::FindWindowById(id, frame->panel));
+}
+
+void Pick(BenchFrame* frame, int id, int index) {
+  wxChoice* choice = ChoiceOf(frame, id);
+  choice->SetSelection(index);
+  wxCommandEvent event(wxEVT_CHOICE, id);
+  event.SetEventObject(choice);
+  event.SetInt(index);
+  choice->GetEventHandler()->ProcessEvent(event);
+}
+
+struct World {
+  trellis::test::EmulatorProcess emulator;
+  std::unique_ptr<ComGUIManager> manager;
+  BenchFrame* frame = nullptr;
+  std::string folder;
+  bool ok = false;
+};
+World* g_world = nullptr;
+double g_pickSeconds = 0;
+double g_callsPerPick = 0;
+double g_roundTripSeconds = 0;
+
+bool SetUpWorld(World& world) {
+  char pattern[] = "/tmp/trellis-connector-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  world.folder = pattern;
+  const std::string description = world.folder + "/large.xml";
+  const std::string command =
+      trellis::test::EmulatorProcess::EmulatorPath() + " --write-large-description " + description;
+  if (std::system(command.c_str()) != 0) return false;
+  world.emulator.SetDescriptionFile(description);
+  if (!world.emulator.Start(30000)) {
+    std::fprintf(stderr, "emulator: %s\n", world.emulator.Error().c_str());
+    return false;
+  }
+  world.manager.reset(new ComGUIManager(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false));
+  const wxString host = wxS("127.0.0.1");
+  const int port = world.emulator.Port();
+  int result = world.manager->IsAlive(host, port, 0);
+  if (result == 0) result = world.manager->Initialize(0, wxS("admin"), wxS("qorbe"), host, port, 0);
+  if (result == 0) result = world.manager->Login(0, wxS("admin"), wxS("qorbe"), host, port, 0, 0);
+  if (result != 0) return false;
+  world.frame = new BenchFrame;
+  world.frame->connector->SetTicketSource(world.manager.get());
+  world.frame->connector->SetObject(1);
+  // First printer, then the first real item of each level.
+  for (int id : {C::kIdPrinter, C::kIdInk, C::kIdMediaType, C::kIdResolution, C::kIdPrintMode}) {
+    if (ChoiceOf(world.frame, id)->GetCount() < 2) return false;
+    Pick(world.frame, id, 1);
+  }
+  return true;
+}
+
+// All six lists hold real items and a real choice below the printer.
+bool AllListsFilled(BenchFrame* frame) {
+  for (int id : {C::kIdPrinter, C::kIdInk, C::kIdMediaType, C::kIdResolution, C::kIdPrintMode,
+                 C::kIdPrintDirection}) {
+    if (ChoiceOf(frame, id)->GetCount() < 2) return false;
+  }
+  const clPropertyConnector& object = *frame->connector->GetPropertyObject();
+  return object.GetInkValue() > 0 && object.GetMediaTypeId() > 0 && object.GetResolutionX() > 0 &&
+         object.GetPrintModeValue() > 0 && object.GetPrintDirectionValue() >= 0;
+}
+
+void BM_PrinterPick(benchmark::State& state) {
+  if (!g_world || !g_world->ok) {
+    state.SkipWithError("no emulator session");
+    return;
+  }
+  BenchFrame* frame = g_world->frame;
+  const clPropertyConnector& object = *frame->connector->GetPropertyObject();
+  int index = 1;
+  long picks = 0;
+  const uint64_t callsBefore = object.GetLibraryCallCount();
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    index = index == 1 ? 2 : 1;
+    Pick(frame, C::kIdPrinter, index);
+    if (!AllListsFilled(frame)) {
+      state.SkipWithError("a list was left unfilled");
+      return;
+    }
+    ++picks;
+  }
+  g_pickSeconds = std::chrono::duration<double>(Clock::now() - start).count() / picks;
+  g_callsPerPick = static_cast<double>(object.GetLibraryCallCount() - callsBefore) / picks;
+  state.counters["library_calls"] = g_callsPerPick;
+}
+
+// One byte there and back over loopback TCP, Nagle off on both ends.
+void BM_LoopbackRoundTrip(benchmark::State& state) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    state.SkipWithError("no loopback socket");
+    return;
+  }
+  std::thread echo([listener] {
+    const int peer = accept(listener, nullptr, nullptr);
+    if (peer < 0) return;
+    const int one = 1;
+    setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char byte;
+    while (read(peer, &byte, 1) == 1 && write(peer, &byte, 1) == 1) {
+    }
+    close(peer);
+  });
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  bool connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  long trips = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    char byte = 'x';
+    if (!connected || write(client, &byte, 1) != 1 || read(client, &byte, 1) != 1) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+    ++trips;
+  }
+  if (trips > 0) g_roundTripSeconds = std::chrono::duration<double>(Clock::now() - start).count() / trips;
+  close(client);
+  echo.join();
+  close(listener);
+}
+
+BENCHMARK(BM_LoopbackRoundTrip)->MinTime(0.5);
+BENCHMARK(BM_PrinterPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  benchmark::Initialize(&argc, argv);
+  wxApp::SetInstance(new wxApp);
+  wxInitializer init(argc, argv);
+  if (!init.IsOk()) return 2;
+  World world;
+  world.ok = SetUpWorld(world);
+  if (!world.ok) std::fprintf(stderr, "connector_bench: set-up failed\n");
+  g_world = &world;
+  benchmark::RunSpecifiedBenchmarks();
+  if (g_pickSeconds > 0 && g_roundTripSeconds > 0 && g_callsPerPick > 0) {
+    const double floor = g_callsPerPick * g_roundTripSeconds;
+    std::printf("printer pick: %.2f ms, %.0f library calls, loopback round trip %.1f us, floor %.2f ms, "
+                "ratio %.2f\n",
+                g_pickSeconds * 1e3, g_callsPerPick, g_roundTripSeconds * 1e6, floor * 1e3,
+                g_pickSeconds / floor);
+  }
+  if (world.frame) world.frame->Destroy();
+  world.manager.reset();
+  world.emulator.Stop();
+  if (!world.folder.empty()) {
+    const std::string cleanup = "rm -rf '" + world.folder + "'";
+    if (std::system(cleanup.c_str()) != 0) return 1;
+  }
+  return world.ok ? 0 : 1;
+}

@@ -22,10 +22,19 @@ class KovXmlLoader {
   std::string pendingText;
   wxString encoding = wxS("UTF-8");
   wxString version;
+  const wxString textName = wxS("text");
+  const wxString commentName = wxS("comment");
+  std::wstring wide;
+
+  // Decodes straight into the member that keeps the text.
+  void Decode(const char* utf8, size_t length, wxString& target) {
+    kovxml::DecodeUtf8(utf8, length, wide, target);
+  }
+  void Decode(const char* utf8, wxString& target) { Decode(utf8, std::strlen(utf8), target); }
 
   void CloseText() {
     if (!openText) return;
-    openText->m_content = kovxml::DecodeUtf8(pendingText.data(), pendingText.size());
+    Decode(pendingText.data(), pendingText.size(), openText->m_content);
     pendingText.clear();
     openText = nullptr;
   }
@@ -39,8 +48,6 @@ class KovXmlLoader {
 };
 
 namespace {
-
-wxString Decode(const char* text) { return kovxml::DecodeUtf8(text, std::strlen(text)); }
 
 bool IsBlank(const char* text, int length) {
   for (int i = 0; i < length; ++i) {
@@ -71,8 +78,13 @@ const size_t kChunkSize = 1024;
 void XMLCALL KovXmlLoader::OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
   KovXmlLoader* self = static_cast<KovXmlLoader*>(data);
   self->CloseText();
-  KovXmlNode* node = new KovXmlNode(KovXmlNode::Element, Decode(name));
-  for (const XML_Char** a = attributes; a && a[0]; a += 2) node->AddAttribute(Decode(a[0]), Decode(a[1]));
+  KovXmlNode* node = new KovXmlNode(KovXmlNode::Element, wxString());
+  self->Decode(name, node->m_name);
+  for (const XML_Char** a = attributes; a && a[0]; a += 2) {
+    KovXmlAttribute* attribute = node->AppendAttribute();
+    self->Decode(a[0], attribute->m_name);
+    self->Decode(a[1], attribute->m_value);
+  }
   if (!self->root) {
     self->root = node;
   } else if (self->current) {
@@ -97,7 +109,7 @@ void XMLCALL KovXmlLoader::OnText(void* data, const XML_Char* text, int length) 
     return;
   }
   if (!self->current || IsBlank(text, length)) return;
-  KovXmlNode* node = new KovXmlNode(KovXmlNode::Text, wxS("text"));
+  KovXmlNode* node = new KovXmlNode(KovXmlNode::Text, self->textName);
   self->current->AddChild(node);
   self->openText = node;
   self->pendingText.assign(text, static_cast<size_t>(length));
@@ -106,7 +118,10 @@ void XMLCALL KovXmlLoader::OnText(void* data, const XML_Char* text, int length) 
 void XMLCALL KovXmlLoader::OnComment(void* data, const XML_Char* text) {
   KovXmlLoader* self = static_cast<KovXmlLoader*>(data);
   self->CloseText();
-  if (self->current) self->current->AddChild(new KovXmlNode(KovXmlNode::Comment, wxS("comment"), Decode(text)));
+  if (!self->current) return;
+  KovXmlNode* node = new KovXmlNode(KovXmlNode::Comment, self->commentName);
+  self->Decode(text, node->m_content);
+  self->current->AddChild(node);
 }
 
 void XMLCALL KovXmlLoader::OnDefault(void* data, const XML_Char* text, int length) {

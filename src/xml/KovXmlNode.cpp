@@ -45,13 +45,20 @@ void KovXmlNode::AddChild(KovXmlNode* child) {
 }
 
 void KovXmlNode::AddAttribute(const wxString& name, const wxString& value) {
-  KovXmlAttribute* attribute = new KovXmlAttribute(name, value);
+  KovXmlAttribute* attribute = AppendAttribute();
+  attribute->m_name = name;
+  attribute->m_value = value;
+}
+
+KovXmlAttribute* KovXmlNode::AppendAttribute() {
+  KovXmlAttribute* attribute = new KovXmlAttribute(wxString(), wxString());
   if (m_lastAttribute) {
     m_lastAttribute->m_next = attribute;
   } else {
     m_attributes = attribute;
   }
   m_lastAttribute = attribute;
+  return attribute;
 }
 
 bool KovXmlNode::DeleteAttribute(const wxString& name) {

@@ -16,6 +16,7 @@ class KovXmlAttribute {
 
  private:
   friend class KovXmlNode;
+  friend class KovXmlLoader;
 
   wxString m_name;
   wxString m_value;
@@ -60,6 +61,8 @@ class KovXmlNode {
   friend class KovXmlLoader;
 
   const KovXmlAttribute* FindAttribute(const wxString& name) const;
+  // Appends an attribute with empty name and value, for the loader to fill in place.
+  KovXmlAttribute* AppendAttribute();
   KovXmlNode* FindChildElement(const wxString& name) const;
 
   uint32_t m_type;

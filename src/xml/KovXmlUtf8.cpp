@@ -1,6 +1,5 @@
 #include "KovXmlUtf8.h"
 
-#include <vector>
 
 namespace kovxml {
 
@@ -18,12 +17,17 @@ void Store(wchar_t*& out, unsigned long cp) {
 
 }  // namespace
 
-wxString DecodeUtf8(const char* data, size_t length) {
-  if (length == 0) return wxString();
+void DecodeUtf8(const char* data, size_t length, std::wstring& scratch, wxString& target) {
+  if (length == 0) {
+    target.clear();
+    return;
+  }
   const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
   const unsigned char* end = in + length;
-  std::wstring out(length, L'\0');
-  wchar_t* o = &out[0];
+  // At most one character per byte.
+  if (scratch.size() < length) scratch.resize(length);
+  wchar_t* const start = &scratch[0];
+  wchar_t* o = start;
   while (in < end) {
     const unsigned char c = *in;
     if (c < 0x80) {
@@ -51,8 +55,14 @@ wxString DecodeUtf8(const char* data, size_t length) {
     Store(o, cp);
     in += extra + 1;
   }
-  out.resize(static_cast<size_t>(o - out.data()));
-  return wxString(out);
+  target.assign(start, static_cast<size_t>(o - start));
+}
+
+wxString DecodeUtf8(const char* data, size_t length) {
+  std::wstring scratch;
+  wxString text;
+  DecodeUtf8(data, length, scratch, text);
+  return text;
 }
 
 void AppendUtf8(std::string& out, unsigned long cp) {

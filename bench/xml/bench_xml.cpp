@@ -1,0 +1,133 @@
+// Loading and saving a document of about 100,000 elements (~20 MB), against expat alone as the floor.
+
+#include "KovXmlDocument.h"
+#include "KovXmlNode.h"
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <wx/stream.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const std::string& Document() {
+  static const std::string bytes = [] {
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n";
+    out.reserve(21u << 20);
+    for (int i = 0; i < 100000; ++i) {
+      const std::string n = std::to_string(i);
+      out += "  <entry id=\"" + n + "\" name=\"Entry " + n + "\" type=\"string\">";
+      out += "Media Glossy Photo Paper 260 g/m\xC2\xB2 &amp; more, r\xC3\xA9solution 1440 dpi, ";
+      out += "print mode \xE2\x80\x9C" "bidirectional\xE2\x80\x9D" ", ink CMYKLcLm, profile ";
+      out += n;
+      out += "</entry>\n";
+      if (i % 10 == 0) out += "  <!-- group " + n + " -->\n";
+    }
+    out += "</list>\n";
+    return out;
+  }();
+  return bytes;
+}
+
+void RawExpat() {
+  const std::string& bytes = Document();
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  if (!ok) std::abort();
+}
+
+void Load(KovXmlDocument& doc) {
+  const std::string& bytes = Document();
+  if (!doc.LoadFromBytes(bytes.data(), bytes.size())) std::abort();
+}
+
+// Counts what it is given and keeps nothing.
+class NullOutputStream : public wxOutputStream {
+ protected:
+  size_t OnSysWrite(const void*, size_t size) override { return size; }
+};
+
+void BM_RawExpat(benchmark::State& state) {
+  for (auto _ : state) RawExpat();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+}
+
+void BM_LoadFromBytes(benchmark::State& state) {
+  for (auto _ : state) {
+    KovXmlDocument* doc = new KovXmlDocument();
+    Load(*doc);
+    state.PauseTiming();
+    delete doc;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+}
+
+void BM_Free(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    KovXmlDocument* doc = new KovXmlDocument();
+    Load(*doc);
+    state.ResumeTiming();
+    delete doc;
+  }
+}
+
+void BM_SaveToNullStream(benchmark::State& state) {
+  KovXmlDocument doc;
+  Load(doc);
+  for (auto _ : state) {
+    NullOutputStream out;
+    if (!doc.Save(out)) std::abort();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+}
+
+BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Free)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveToNullStream)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double BestMs(F f, int runs) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    const auto end = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("document: %zu bytes, 100000 elements\n", Document().size());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // Each load is timed on its own; the tree is freed outside the timing and timed separately.
+  double best = 1e300, bestFree = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    KovXmlDocument* doc = new KovXmlDocument();
+    const auto start = std::chrono::steady_clock::now();
+    Load(*doc);
+    const auto loaded = std::chrono::steady_clock::now();
+    delete doc;
+    const auto freed = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(loaded - start).count());
+    bestFree = std::min(bestFree, std::chrono::duration<double, std::milli>(freed - loaded).count());
+  }
+  const double raw = BestMs(RawExpat, 7);
+  std::printf("best of 7: raw expat %.1f ms, load %.1f ms, free %.1f ms; load / raw expat = %.2f\n", raw,
+              best, bestFree, best / raw);
+  return 0;
+}

@@ -512,6 +512,8 @@ void clPropertyConnector::ShowStatus(int status, int code) {
   }
   SetLabelText(m_pParentWindow, kIdStatus, text);
   SetTextColour(m_pParentWindow, kIdStatus, colour);
+  // The label resizes itself to the new text; its row must follow or a long code runs under the buttons.
+  RelayoutControl(m_pParentWindow, kIdStatus);
 }
 
 // ---- panel set-up and enabling ----

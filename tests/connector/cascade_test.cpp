@@ -223,6 +223,9 @@ TEST_F(CascadeTest, EachPickFillsTheLevelBelow) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.pick();
+    // Writing the media name during the media pick raises a text event on GTK that must not count
+    // as the user's change.
+    EXPECT_FALSE(frame->Object().IsChanged(C::kIdMediaName));
     EXPECT_EQ(List(step.filled), step.items);
     EXPECT_EQ(Selected(step.filled), step.selected);
     ExpectEnabled(Panel(), step.enabled);

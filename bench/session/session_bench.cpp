@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include <wx/string.h>
 
 #include "ComGUIManager.h"
+#include "EmulatorProcess.h"
 #include "session_fixture.h"
 
 namespace {
@@ -215,19 +217,22 @@ double MeasureRoundTrip() {
 
 struct Server {
   sessiontest::TempFolder folder;
-  sessiontest::Emulator emulator;
+  trellis::test::EmulatorProcess emulator;
   std::unique_ptr<ComGUIManager> uncached;
   std::unique_ptr<ComGUIManager> cached;
   bool ok = false;
 
   Server() {
     const std::string description = folder.File("large.xml");
-    const std::string bin = std::string(TRELLIS_BIN_DIR) + "/";
-    const std::string write = "'" + bin + "trellis-emulator' --write-large-description '" + description +
+    const std::string write = "'" + trellis::test::EmulatorProcess::EmulatorPath() +
+                              "' --write-large-description '" + description +
                               "' --printers 40 --media 300 --resolutions 24";
     if (std::system(write.c_str()) != 0) return;
-    std::system(("mkdir -p '" + folder.File("root") + "'").c_str());
-    if (!emulator.Start(description, folder.File("root"))) return;
+    emulator.SetDescriptionFile(description);
+    if (!emulator.Start()) {
+      std::fprintf(stderr, "%s\n", emulator.Error().c_str());
+      return;
+    }
     // The library reads its cache switch when a session starts.
     setenv("TRELLIS_COMGUI_NO_CACHE", "1", 1);
     uncached = LogIn(0);
@@ -250,6 +255,11 @@ struct Server {
 Server& TheServer() {
   static Server server;
   return server;
+}
+
+std::map<std::string, std::string>& Summary() {
+  static std::map<std::string, std::string> summary;
+  return summary;
 }
 
 void RunPicks(benchmark::State& state, ComGUIManager& m, const char* name) {
@@ -276,9 +286,12 @@ void RunPicks(benchmark::State& state, ComGUIManager& m, const char* name) {
   state.counters["floor_ms"] = callsPerPick * rtt * 1e3;
   state.counters["pick_ms"] = pick * 1e3;
   state.counters["ratio"] = pick / (callsPerPick * rtt);
-  std::printf("%s: %.0f library calls per pick, pick %.3f ms, floor %.0f x %.1f us = %.3f ms, ratio %.2f\n",
-              name, callsPerPick, pick * 1e3, callsPerPick, rtt * 1e6, callsPerPick * rtt * 1e3,
-              pick / (callsPerPick * rtt));
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%s: %.0f library calls per pick, pick %.3f ms, floor %.0f x %.1f us = %.3f ms, ratio %.2f\n", name,
+                callsPerPick, pick * 1e3, callsPerPick, rtt * 1e6, callsPerPick * rtt * 1e3, pick / (callsPerPick * rtt));
+  // The last run of a benchmark is the measured one; earlier ones only size the iteration count.
+  Summary()[name] = line;
 }
 
 void BM_PrinterPickUncached(benchmark::State& state) {
@@ -315,6 +328,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  for (const auto& entry : Summary()) std::fputs(entry.second.c_str(), stdout);
   benchmark::Shutdown();
   return 0;
 }

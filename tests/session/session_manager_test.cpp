@@ -11,6 +11,7 @@
 
 #include "CLogger.h"
 #include "ComGUIManager.h"
+#include "EmulatorProcess.h"
 #include "session_fixture.h"
 
 using namespace sessiontest;
@@ -72,9 +73,8 @@ class SessionTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    WriteFile(folder_.File("server.xml"), kDescription);
-    std::system(("mkdir -p '" + folder_.File("root") + "'").c_str());
-    ASSERT_TRUE(emulator_.Start(folder_.File("server.xml"), folder_.File("root")));
+    emulator_.SetDescriptionXml(kDescription);
+    ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
     logger_.Init(3000, "Trellis", "Trellis");
     logStart_ = ReadFile(*logFile_).size();
   }
@@ -96,7 +96,7 @@ class SessionTest : public ::testing::Test {
 
   static std::string* logFile_;
   TempFolder folder_;
-  Emulator emulator_;
+  trellis::test::EmulatorProcess emulator_;
   CLogger logger_;
   size_t logStart_ = 0;
 };
@@ -172,6 +172,13 @@ TEST_F(SessionTest, CallingOrderAndCodes) {
   EXPECT_FALSE(m->IsLoggedIn());
   EXPECT_EQ(m->Logout(0), -2015);
   EXPECT_EQ(m->GetTicketInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", -1), -1);
+  // The library has no container for a logged-out session; asking for one is logged.
+  const size_t logged = NewLog().size();
+  EXPECT_EQ(m->GetClientContainerFromServer(0), nullptr);
+  EXPECT_EQ(Count(NewLog().substr(logged),
+                  "ComGUIManager::GetClientContainerFromServer(): m_pComGUIInterface.GetClientContainer() "
+                  "returned NULL\r\n\r\n"),
+            1u);
   EXPECT_EQ(m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0), 0);
   EXPECT_EQ(m->Login(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0, 0), 0);
   EXPECT_TRUE(m->IsLoggedIn());
@@ -205,6 +212,9 @@ TEST_F(SessionTest, SlotNumbers) {
 
   // Slot 1: not prepared, prepared, logged in; Login makes it current.
   EXPECT_EQ(m->SelectSlot(1), -2005);
+  const size_t logged = NewLog().size();
+  EXPECT_EQ(m->GetClientContainerFromServer(1), nullptr);
+  EXPECT_EQ(NewLog().size(), logged);
   ASSERT_EQ(m->IsAlive(W("127.0.0.1"), port, 1), 0);
   EXPECT_EQ(m->SelectSlot(1), -2015);
   EXPECT_EQ(m->GetCurrentSlot(), 0);
@@ -306,8 +316,8 @@ TEST_F(SessionTest, SendTextPair) {
   LogIn(*m);
   const std::string local = folder_.File("Profil Süd.icc");
   WriteFile(local, std::string(70000, 'p'));
-  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W((folder_.File("root") + "/Profil Süd.icc").c_str()), false), 0);
-  EXPECT_EQ(ReadFile(folder_.File("root") + "/Profil Süd.icc"), std::string(70000, 'p'));
+  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W((emulator_.Root() + "/Profil Süd.icc").c_str()), false), 0);
+  EXPECT_EQ(ReadFile(emulator_.Root() + "/Profil Süd.icc"), std::string(70000, 'p'));
   // Refusals of the library pass through unchanged.
   EXPECT_EQ(m->SendTextPair(W(local.c_str()), W("/etc/trellis-outside.icc"), false), -107);
   EXPECT_EQ(m->SendTextPair(W(folder_.File("missing.icc").c_str()), W("x.icc"), true), -108);

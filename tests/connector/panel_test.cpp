@@ -1,6 +1,7 @@
 // The connector panel without a server: layout, set-up, and the state right after start.
 
 #include "ConnectorPanel.h"
+#include "DialogSeam.h"
 #include "ConnectorTestSupport.h"
 #include "PropertiesConnector.h"
 #include "clPropertyConnector.h"
@@ -16,6 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,60 @@ TEST(ConnectorPanel, CloseEndsTheProgramThroughTheTopWindow) {
   PumpEvents(50);
   EXPECT_EQ(wxTopLevelWindows.Find(frame), nullptr);
   wxTheApp->SetTopWindow(previous);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectorPanel, DroppedProfilesAreValidated) {
+  char pattern[] = "/tmp/trellis-connector-icc-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string copy = folder + "/Profil für Glänzend.icc";
+  ASSERT_EQ(std::system(("cp /usr/share/color/icc/sRGB.icc '" + copy + "'").c_str()), 0);
+
+  std::vector<wxString> boxes;
+  // Boxes are told apart by their captions.
+  ui::SetMessageBoxHandler([&](const wxString&, const wxString& caption, long) {
+    boxes.push_back(caption);
+    return wxOK;
+  });
+  ConnectorFrame* frame = new ConnectorFrame;
+  struct Case {
+    std::string path;
+    bool accepted;
+    const char* box;
+  } cases[] = {
+      {"/usr/share/color/icc/sRGB.icc", true, nullptr},
+      {"/usr/share/color/icc/Gray.icc", false, "Wrong kind of ICC file"},
+      {copy, true, nullptr},
+      {folder, false, "Wrong file type"},
+      {"", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.clear();
+    frame->connector->SetIccProfile(wxString::FromUTF8(c.path));
+    EXPECT_EQ(Utf8(frame->Object().GetIccProfilePath()), c.accepted ? c.path : std::string());
+    auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(12015, frame->panel));
+    const std::string shown = Utf8(field->GetValue());
+    if (c.accepted) {
+      EXPECT_NE(shown.find(c.path.substr(c.path.rfind('/') + 1)), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, "");
+    }
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(Utf8(boxes[0]), c.box);
+    }
+    // Install stays off: the printing condition is not complete.
+    EXPECT_FALSE(wxWindow::FindWindowById(12019, frame->panel)->IsEnabled());
+  }
+  InstallFailingDialogHandlers();
+  frame->Destroy();
+  PumpEvents(10);
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -440,3 +440,20 @@ TEST_F(SessionTest, ServerKilledMidSession) {
   EXPECT_EQ(m->Logout(0), -2015);
   EXPECT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), -2005);
 }
+
+// Single texts that the locale's code page cannot read are taken as ISO 8859-1; array items keep their
+// bytes and are read as UTF-8.
+TEST_F(SessionTest, TextConversionOutsideTheCodePage) {
+  auto m = NewManager();
+  LogIn(*m);
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  const wxString single = m->GetTicketString(0, 0, "System/ServerName", W("none"));
+  wxArrayString items;
+  const bool found = m->GetTicketStringArray(5, 120, "Output/Prn/Info/Names/Latin", items);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(single, wxString(L"Druckraum S\u00C3\u00BCd"));
+  EXPECT_TRUE(found);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0], wxString(L"Gl\u00E4nzend"));
+}

@@ -41,7 +41,8 @@ class NamespacePair {
           Shell("ip -n " + server_ + " link set lo up") == 0 && Shell("ip -n " + client_ + " link set lo up") == 0 &&
           Shell("ip -n " + server_ + " link set " + vs + " up") == 0 &&
           Shell("ip -n " + client_ + " link set " + vc + " up") == 0 &&
-          Shell("ip -n " + client_ + " route add default via 10.231.77.1") == 0;
+          Shell("ip -n " + client_ + " route add default via 10.231.77.1") == 0 &&
+          Shell("ip netns exec " + server_ + " true") == 0 && Shell("ip netns exec " + client_ + " true") == 0;
   }
   ~NamespacePair() {
     Shell("ip netns del " + server_);

@@ -224,3 +224,29 @@ TEST_F(RobustnessTest, SilentAndVanishingPeersAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Robustness, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(emutest::BasicDescription());
+  emu.AddArguments({"--max-clients", "2"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  RawPeer first(emu.Port()), second(emu.Port());
+  ASSERT_TRUE(first.Connected());
+  ASSERT_TRUE(second.Connected());
+  emuproto::FrameHeader h;
+  std::vector<uint8_t> payload;
+  first.Send(LoginFrame());  // both are served before the third arrives
+  ASSERT_TRUE(first.Reply(h, payload));
+  second.Send(LoginFrame());
+  ASSERT_TRUE(second.Reply(h, payload));
+  RawPeer third(emu.Port());
+  EXPECT_TRUE(third.ClosedByServer(5000));
+  EXPECT_NE(emu.StderrText().find("too many clients"), std::string::npos);
+  first.Send(LoginFrame());
+  ASSERT_TRUE(first.Reply(h, payload));
+  EXPECT_EQ(StatusOf(payload), emuproto::kStatusOk);
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 #include "ComGUIManager.h"
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
+#include "EmulatorProcess.h"
 #include "InstanceCheck.h"
+#include "SystemLanguage.h"
 #include "MainFrame.h"
 #include "clFontEnumerator.h"
 
@@ -64,45 +66,6 @@ int ClosedPort() {
   return ntohs(a.sin_port);
 }
 
-// The emulator with the sample description on a free loopback port, stopped when this goes away.
-class Emulator {
- public:
-  explicit Emulator(const std::string& root) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string exe = std::string(TRELLIS_BIN_DIR) + "/trellis-emulator";
-    const std::string description = std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml";
-    std::vector<std::string> args = {exe, "--description", description, "--root", root,
-                                     "--bind", "127.0.0.1", "--port", "0"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    char line[128] = {};
-    // The emulator prints its port once it accepts connections, or ends.
-    if (in && std::fgets(line, sizeof line, in)) std::sscanf(line, "listening on %d", &port_);
-    if (in) std::fclose(in);
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int Port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,6 +105,26 @@ class AppTest : public ::testing::Test {
     setup.portHarbour = portHarbour;
     setup.portVq = portVq;
     return setup;
+  }
+  void StartEmulator(trellis::test::EmulatorProcess& emulator) {
+    emulator.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
+    emulator.SetRoot(temp_ + "/root");
+    ASSERT_TRUE(emulator.Start()) << emulator.Error();
+  }
+  // Sends the pick of the item with this text in the choice `id`, as the user's pick would.
+  static void Pick(wxWindow* frame, int id, const wxString& text) {
+    wxWindow* window = frame->FindWindow(id);
+    auto* items = dynamic_cast<wxItemContainer*>(window);
+    ASSERT_NE(items, nullptr);
+    const int index = items->FindString(text, true);
+    ASSERT_NE(index, wxNOT_FOUND) << Utf8(text);
+    items->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, id);
+    event.SetEventObject(window);
+    event.SetInt(index);
+    event.SetString(text);
+    window->GetEventHandler()->ProcessEvent(event);
+    Idle();
   }
   static bool IsTopLevel(wxWindow* frame) {
     for (wxWindow* w : wxTopLevelWindows) {
@@ -275,8 +258,8 @@ TEST_F(AppTest, SecondInstanceOfTheSameUserIsRefused) {
 }
 
 TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
-  Emulator emulator(temp_ + "/root");
-  ASSERT_GT(emulator.Port(), 0);
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
   WriteIdentity("0");
   MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
   EXPECT_TRUE(g_boxes.empty());
@@ -299,16 +282,7 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   // A pick travels from the panel's control up to the frame, which hands it to the connector.
   auto* inks = dynamic_cast<wxItemContainer*>(frame->FindWindow(12003));
   ASSERT_NE(inks, nullptr);
-  const int pick = static_cast<int>(
-      std::find(names.begin(), names.end(), "Harbour Jet 1600 RGB") - names.begin());
-  wxWindow* choice = frame->FindWindow(12001);
-  printers->SetSelection(pick);
-  wxCommandEvent event(wxEVT_CHOICE, 12001);
-  event.SetEventObject(choice);
-  event.SetInt(pick);
-  event.SetString(printers->GetString(pick));
-  choice->GetEventHandler()->ProcessEvent(event);
-  Idle();
+  Pick(frame, 12001, wxS("Harbour Jet 1600 RGB"));
   EXPECT_EQ(inks->GetCount(), 3u);  // the placeholder and the two inks
 
   // Every window takes drops of its own.
@@ -343,9 +317,47 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   EXPECT_FALSE(IsTopLevel(frame));
 }
 
+TEST_F(AppTest, ServerThatDiesAfterLoginLeavesTheListsEmpty) {
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
+  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  ASSERT_FALSE(frame->IsClosing());
+  emulator.Kill();
+  Pick(frame, 12001, wxS("Harbour Jet 1600 RGB"));
+  auto* inks = dynamic_cast<wxItemContainer*>(frame->FindWindow(12003));
+  ASSERT_NE(inks, nullptr);
+  EXPECT_LE(inks->GetCount(), 1u);  // at most the placeholder: nothing could be read
+  frame->Close(true);
+  Idle();
+  EXPECT_FALSE(IsTopLevel(frame));
+}
+
+TEST_F(AppTest, FontFaceMissingLeavesTheFrameFont) {
+  wxFrame* plain = new wxFrame(nullptr, wxID_ANY, wxS("plain"));
+  const wxFont standard = plain->GetFont();
+  plain->Destroy();
+  const wxArrayString faces = wxFontEnumerator::GetFacenames(wxFONTENCODING_SYSTEM, false);
+  struct Case {
+    int language;
+    const char* face;
+  } cases[] = {{wxLANGUAGE_ENGLISH_US, "Tahoma"}, {wxLANGUAGE_GERMAN, "Tahoma"},
+               {wxLANGUAGE_JAPANESE, "MS UI Gothic"}, {wxLANGUAGE_KOREAN, "MS UI Gothic"},
+               {wxLANGUAGE_CHINESE_SIMPLIFIED, "MS UI Gothic"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    if (faces.Index(wxString::FromUTF8(c.face), true) != wxNOT_FOUND) continue;  // installed here
+    SetSystemLanguageOverride(c.language);
+    MainFrame* frame = new MainFrame(Setup(ClosedPort(), ClosedPort()));
+    EXPECT_EQ(frame->GetFont().GetPointSize(), standard.GetPointSize());
+    EXPECT_EQ(Utf8(frame->GetFont().GetFaceName()), Utf8(standard.GetFaceName()));
+    Idle();
+  }
+  SetSystemLanguageOverride(kNoSystemLanguageOverride);
+}
+
 TEST_F(AppTest, WidthBetween400And700HeightFixed) {
-  Emulator emulator(temp_ + "/root");
-  ASSERT_GT(emulator.Port(), 0);
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
   MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
   ASSERT_FALSE(frame->IsClosing());
   frame->Show(true);
@@ -382,8 +394,8 @@ TEST_F(AppTest, ClientKeepsTheLayoutHeightUnderAWindowManager) {
     GTEST_SKIP() << "openbox is not installed";
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  Emulator emulator(temp_ + "/root");
-  ASSERT_GT(emulator.Port(), 0);
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
   MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
   ASSERT_FALSE(frame->IsClosing());
   frame->Show(true);

@@ -45,6 +45,8 @@ bool RootFolder::Open(const std::string& path, std::string& error) {
     return false;
   }
   realPath_ = StripTrailing(resolved);
+  // Paths handed to clients must not depend on the emulator's working folder.
+  if (path_[0] != '/') path_ = realPath_;
   fd_ = open(realPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     error = "cannot open root folder " + realPath_ + ": " + std::strerror(errno);

@@ -505,15 +505,15 @@ void clPropertyBase::EnableAndClear(wxWindow* parent, int id, bool enable) {
   wxWindow* window = FindControl(parent, id);
   if (!window) return;
   if (!enable) {
-    if (wxSpinCtrlDouble* spin = dynamic_cast<wxSpinCtrlDouble*>(window)) {
-      spin->SetValue(wxString());
-    } else if (wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(window)) {
-      text->SetValue(wxString());
-    } else if (window->IsKindOf(wxCLASSINFO(wxChoice)) ||
-               window->GetClassInfo()->GetClassName() == wxString::FromAscii("clChoice")) {
-      if (wxItemContainer* choice = dynamic_cast<wxItemContainer*>(window)) {
-        choice->SetSelection(wxNOT_FOUND);
-      }
+    // By exact class name, as the kinds that are emptied are named; wx 3.2 calls the floating-point
+    // spin control wxSpinCtrlDouble.
+    const wxString kind = window->GetClassInfo()->GetClassName();
+    if (kind == wxS("wxSpinCtrlDouble") || kind == wxS("wxSpinCtrlDbl")) {
+      if (wxSpinCtrlDouble* spin = dynamic_cast<wxSpinCtrlDouble*>(window)) spin->SetValue(wxString());
+    } else if (kind == wxS("wxTextCtrl")) {
+      if (wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(window)) text->SetValue(wxString());
+    } else if (kind == wxS("wxChoice") || kind == wxS("clChoice")) {
+      if (wxItemContainer* choice = dynamic_cast<wxItemContainer*>(window)) choice->SetSelection(wxNOT_FOUND);
     }
   }
   window->Enable(enable);

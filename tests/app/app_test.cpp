@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -255,6 +256,72 @@ TEST_F(AppTest, SecondInstanceOfTheSameUserIsRefused) {
   wxSingleInstanceChecker* again = nullptr;
   EXPECT_FALSE(RefuseSecondInstance(again));
   delete again;
+}
+
+// The real program, started where no server answers: it shows its error box, and once that is
+// answered it ends by itself, normally, without having shown its main window.
+TEST_F(AppTest, FailedLoginEndsTheRealProgramNormally) {
+  {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(50205);
+    const bool taken = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (taken) GTEST_SKIP() << "a server listens on 127.0.0.1:50205 here";
+  }
+  std::vector<std::string> wmArgs = {"openbox"};
+  std::vector<char*> wmArgv = {&wmArgs[0][0], nullptr};
+  pid_t wm = -1;
+  if (posix_spawnp(&wm, "openbox", nullptr, nullptr, wmArgv.data(), environ) != 0) {
+    GTEST_SKIP() << "openbox is not installed";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // keys go to the window it activates
+
+  const std::string exe = std::string(TRELLIS_BIN_DIR) + "/Trellis";
+  std::vector<std::string> args = {exe};
+  std::vector<char*> argv = {&args[0][0], nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (FILE* p = popen("xdotool search --onlyvisible --name '^Trellis$' 2>/dev/null", "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, p)) window = std::string(line, std::strcspn(line, "\n"));
+      pclose(p);
+    }
+  }
+  ASSERT_FALSE(window.empty());
+  // Only the error box carries the title: the main window never appears.
+  std::string height;
+  if (FILE* p = popen(("xdotool getwindowgeometry " + window).c_str(), "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, p)) {
+      if (const char* g = std::strstr(line, "Geometry: ")) height = std::strchr(g, 'x') + 1;
+    }
+    pclose(p);
+  }
+  EXPECT_LT(std::atoi(height.c_str()), 200);
+  EXPECT_EQ(std::system(("xdotool windowactivate --sync " + window + " key Return").c_str()), 0);
+
+  int status = -1;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the program did not end after its error box";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
 }
 
 TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {

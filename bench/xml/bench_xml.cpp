@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 #include <wx/stream.h>
 
 #include <algorithm>
@@ -63,6 +64,7 @@ void BM_LoadFromBytes(benchmark::State& state) {
     Load(*doc);
     state.PauseTiming();
     delete doc;
+    malloc_trim(0);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
@@ -114,7 +116,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  // Each load is timed on its own; the tree is freed outside the timing and timed separately.
+  // Each load is timed on its own; the tree is freed outside the timing and timed separately. glibc
+  // defers merging freed blocks until a later large request, which would bill the next load for this
+  // free: malloc_trim does that work here, inside the free's time.
   double best = 1e300, bestFree = 1e300;
   for (int i = 0; i < 7; ++i) {
     KovXmlDocument* doc = new KovXmlDocument();
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
     Load(*doc);
     const auto loaded = std::chrono::steady_clock::now();
     delete doc;
+    malloc_trim(0);
     const auto freed = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double, std::milli>(loaded - start).count());
     bestFree = std::min(bestFree, std::chrono::duration<double, std::milli>(freed - loaded).count());

@@ -25,7 +25,7 @@ class CLogger {
   wxString GetNotificationPath() const;
   uint32_t GetSequenceNumber() const { return m_sequenceNumber; }
   bool IsEnabled() const { return m_enabled; }
-  const wxString& GetComputerName() const { return m_computerName; }
+  const wxString& GetMachineName() const { return m_computerName; }
 
  private:
   void Notify();

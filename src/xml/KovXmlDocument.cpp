@@ -57,18 +57,26 @@ bool IsBlank(const char* text, int length) {
   return true;
 }
 
-// The text after key's opening quote up to the same quote again, or to the end.
+bool IsXmlSpace(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The value of a pseudo-attribute of the declaration: the text after the quote that follows key and
+// its "=", up to the same quote again or to the end. White space around the "=" is allowed, as XML
+// allows it; otherwise a declared encoding could be missed and the file saved in another one.
 void QuotedAfter(const wxString& declaration, const wxString& key, wxString& value) {
   const size_t at = declaration.find(key);
   if (at == wxString::npos) return;
-  const size_t quoteAt = at + key.length();
-  if (quoteAt >= declaration.length()) {
+  size_t pos = at + key.length();
+  while (pos < declaration.length() && IsXmlSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.length() || declaration[pos] != '=') return;
+  ++pos;
+  while (pos < declaration.length() && IsXmlSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.length()) {
     value.clear();
     return;
   }
-  const wxUniChar quote = declaration[quoteAt];
-  const size_t close = declaration.find(quote, quoteAt + 1);
-  value = declaration.substr(quoteAt + 1, close == wxString::npos ? wxString::npos : close - quoteAt - 1);
+  const wxUniChar quote = declaration[pos];
+  const size_t close = declaration.find(quote, pos + 1);
+  value = declaration.substr(pos + 1, close == wxString::npos ? wxString::npos : close - pos - 1);
 }
 
 const size_t kChunkSize = 1024;
@@ -129,8 +137,8 @@ void XMLCALL KovXmlLoader::OnDefault(void* data, const XML_Char* text, int lengt
   if (length < 7 || std::memcmp(text, kDeclaration, 6) != 0) return;
   KovXmlLoader* self = static_cast<KovXmlLoader*>(data);
   const wxString declaration = kovxml::DecodeUtf8(text, static_cast<size_t>(length));
-  QuotedAfter(declaration, wxS("encoding="), self->encoding);
-  QuotedAfter(declaration, wxS("version="), self->version);
+  QuotedAfter(declaration, wxS("encoding"), self->encoding);
+  QuotedAfter(declaration, wxS("version"), self->version);
 }
 
 // Reports success without a byte map; expat then refuses the encoding itself, so such a document

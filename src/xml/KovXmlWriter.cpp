@@ -63,7 +63,7 @@ class Writer {
 
  private:
   void Append(const wxString& text, Escape escape, wxMBConv* conv);
-  void Element(const KovXmlNode* node, size_t level, bool& descend);
+  void Element(const KovXmlNode* node, bool& descend);
   void AppendCodePoint(unsigned long c, wxMBConv* conv, Escape escape);
 
   std::string& m_out;
@@ -140,7 +140,7 @@ void Writer::Append(const wxString& text, Escape escape, wxMBConv* conv) {
 }
 
 // Writes the start of an element; descend tells whether its children follow.
-void Writer::Element(const KovXmlNode* node, size_t /*level*/, bool& descend) {
+void Writer::Element(const KovXmlNode* node, bool& descend) {
   m_out += '<';
   Put(node->GetName(), Escape::Markup);
   for (const KovXmlAttribute* a = node->GetAttributes(); a; a = a->GetNext()) {
@@ -171,7 +171,7 @@ void Writer::Node(const KovXmlNode* root) {
   for (;;) {
     bool descend = false;
     switch (node->GetType()) {
-      case KovXmlNode::Element: Element(node, level, descend); break;
+      case KovXmlNode::Element: Element(node, descend); break;
       case KovXmlNode::Text: Put(node->GetContent(), Escape::Text); break;
       case KovXmlNode::Comment:
         m_out += "<!--";

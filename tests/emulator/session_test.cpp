@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "ComGuiClient.h"
 #include "ComGuiCodes.h"
@@ -58,9 +60,20 @@ TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
 TEST(ComGuiTable, AddressLookupPutsTheFirstOctetInTheTopByte) {
   EXPECT_EQ(ComGui().addressLookup("127.0.0.1", 50205), 0x7F000001u);
   EXPECT_EQ(ComGui().addressLookup("10.1.2.3", 0), 0x0A010203u);
-  EXPECT_EQ(ComGui().addressLookup("localhost", 50205), 0x7F000001u);
   EXPECT_EQ(ComGui().addressLookup("", 50205), 0u);
-  EXPECT_EQ(ComGui().addressLookup("no-such-host.invalid", 50205), 0u);
+  // Names only where the hosts file answers them, so that no lookup leaves this machine.
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  bool localhostListed = false;
+  while (std::getline(hosts, line)) {
+    std::istringstream words(line);
+    std::string address, name;
+    words >> address;
+    while (address == "127.0.0.1" && words >> name) localhostListed = localhostListed || name == "localhost";
+  }
+  if (localhostListed) {
+    EXPECT_EQ(ComGui().addressLookup("localhost", 50205), 0x7F000001u);
+  }
 }
 
 TEST(ComGuiTable, InitialiseChecksTheLoginRecord) {

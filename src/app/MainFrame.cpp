@@ -251,6 +251,9 @@ void MainFrame::OnSize(wxSizeEvent& event) {
 
 void MainFrame::KeepClientHeight() {
   if (m_fittingHeight || m_closing || !GetSizer()) return;
+  // GTK passes through sizes below the minimum while a window manager takes the frame over; only a
+  // settled size tells the real decorations.
+  if (GetSize().x < kInitialWidth - 100) return;
   const int need = GetSizer()->GetMinSize().y;
   const int have = GetClientSize().y;
   if (have == need || have <= 0) return;

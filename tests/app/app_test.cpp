@@ -476,6 +476,7 @@ TEST_F(AppTest, ClientKeepsTheLayoutHeightUnderAWindowManager) {
   }
   EXPECT_TRUE(decorated);
   EXPECT_EQ(frame->GetClientSize().y, need);
+  EXPECT_EQ(frame->GetSize().x, 500);
   EXPECT_EQ(frame->GetMinSize().y, frame->GetMaxSize().y);
   EXPECT_EQ(frame->GetMinSize().x, 400);
   EXPECT_EQ(frame->GetMaxSize().x, 700);

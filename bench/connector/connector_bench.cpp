@@ -3,6 +3,9 @@
 // pick until all six lists are filled again. The earlier ink, media type, resolution and print mode
 // exist on every printer of that description, so each pick refills every level. The floor is one
 // loopback TCP round trip per library call the pick makes; the ratio says how far above it a pick is.
+// The stand-in library's cache of earlier reads is off unless TRELLIS_COMGUI_NO_CACHE=0 is set, so that
+// every library call is a round trip, as the floor assumes. A second figure rebuilds every list on each
+// pick, as when two printers' lists differ.
 
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -30,6 +33,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -82,6 +87,7 @@ World* g_world = nullptr;
 double g_pickSeconds = 0;
 double g_callsPerPick = 0;
 double g_roundTripSeconds = 0;
+double g_newListsPickSeconds = 0;
 
 bool SetUpWorld(World& world) {
   char pattern[] = "/tmp/trellis-connector-bench-XXXXXX";
@@ -125,7 +131,16 @@ bool AllListsFilled(BenchFrame* frame) {
          object.GetPrintModeValue() > 0 && object.GetPrintDirectionValue() >= 0;
 }
 
-void BM_PrinterPick(benchmark::State& state) {
+// An item no server list holds, so that the next fill cannot keep the list as it is.
+void SpoilLists(BenchFrame* frame) {
+  for (int id : {C::kIdInk, C::kIdMediaType, C::kIdResolution, C::kIdPrintMode, C::kIdPrintDirection}) {
+    ChoiceOf(frame, id)->Append(wxS("-"), reinterpret_cast<void*>(static_cast<wxIntPtr>(-2)));
+  }
+}
+
+// newLists: every list must be rebuilt, as when the two printers' lists differ; otherwise the
+// printers' identical lists are kept.
+void PrinterPick(benchmark::State& state, bool newLists) {
   if (!g_world || !g_world->ok) {
     state.SkipWithError("no emulator session");
     return;
@@ -134,72 +149,144 @@ void BM_PrinterPick(benchmark::State& state) {
   const clPropertyConnector& object = *frame->connector->GetPropertyObject();
   int index = 1;
   long picks = 0;
+  double seconds = 0;
   const uint64_t callsBefore = object.GetLibraryCallCount();
-  const auto start = Clock::now();
   for (auto _ : state) {
+    if (newLists) {
+      state.PauseTiming();
+      SpoilLists(frame);
+      state.ResumeTiming();
+    }
+    const auto start = Clock::now();
     index = index == 1 ? 2 : 1;
     Pick(frame, C::kIdPrinter, index);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if (!AllListsFilled(frame)) {
       state.SkipWithError("a list was left unfilled");
       return;
     }
     ++picks;
   }
-  g_pickSeconds = std::chrono::duration<double>(Clock::now() - start).count() / picks;
-  g_callsPerPick = static_cast<double>(object.GetLibraryCallCount() - callsBefore) / picks;
-  state.counters["library_calls"] = g_callsPerPick;
+  const double calls = static_cast<double>(object.GetLibraryCallCount() - callsBefore) / picks;
+  state.counters["library_calls"] = calls;
+  if (!newLists) {
+    g_pickSeconds = seconds / picks;
+    g_callsPerPick = calls;
+  } else {
+    g_newListsPickSeconds = seconds / picks;
+  }
 }
 
+void BM_PrinterPick(benchmark::State& state) { PrinterPick(state, false); }
+void BM_PrinterPickNewLists(benchmark::State& state) { PrinterPick(state, true); }
+
 // One byte there and back over loopback TCP, Nagle off on both ends.
-void BM_LoopbackRoundTrip(benchmark::State& state) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(listener);
-    state.SkipWithError("no loopback socket");
-    return;
-  }
-  std::thread echo([listener] {
-    const int peer = accept(listener, nullptr, nullptr);
-    if (peer < 0) return;
-    const int one = 1;
-    setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    char byte;
-    while (read(peer, &byte, 1) == 1 && write(peer, &byte, 1) == 1) {
+class PingPong {
+ public:
+  PingPong() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
     }
-    close(peer);
-  });
-  const int client = socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  bool connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    echo_ = std::thread([this] {
+      const int peer = accept(listener_, nullptr, nullptr);
+      if (peer < 0) return;
+      const int one = 1;
+      setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      char byte;
+      while (read(peer, &byte, 1) == 1 && write(peer, &byte, 1) == 1) {
+      }
+      close(peer);
+    });
+    client_ = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ok_ = connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~PingPong() {
+    if (client_ >= 0) close(client_);
+    if (echo_.joinable()) echo_.join();
+    close(listener_);
+  }
+  bool Trip() {
+    char byte = 'x';
+    return ok_ && write(client_, &byte, 1) == 1 && read(client_, &byte, 1) == 1;
+  }
+  // Mean seconds per round trip over n trips; 0 on failure.
+  double Measure(int n) {
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+      if (!Trip()) return 0;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / n;
+  }
+
+ private:
+  int listener_ = -1;
+  int client_ = -1;
+  bool ok_ = false;
+  std::thread echo_;
+};
+
+void BM_LoopbackRoundTrip(benchmark::State& state) {
+  PingPong pingPong;
   long trips = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    char byte = 'x';
-    if (!connected || write(client, &byte, 1) != 1 || read(client, &byte, 1) != 1) {
+    if (!pingPong.Trip()) {
       state.SkipWithError("round trip failed");
       break;
     }
     ++trips;
   }
   if (trips > 0) g_roundTripSeconds = std::chrono::duration<double>(Clock::now() - start).count() / trips;
-  close(client);
-  echo.join();
-  close(listener);
+}
+
+// Rounds of (round trips, picks) taken in turn, so that the machine's load touches both alike; the
+// median of the rounds' ratios is reported.
+double InterleavedRatio(int rounds) {
+  BenchFrame* frame = g_world->frame;
+  const clPropertyConnector& object = *frame->connector->GetPropertyObject();
+  PingPong pingPong;
+  std::vector<double> ratios;
+  int index = 1;
+  for (int round = 0; round < rounds; ++round) {
+    const double trip = pingPong.Measure(5000);
+    const uint64_t callsBefore = object.GetLibraryCallCount();
+    const int picks = 40;
+    const auto start = Clock::now();
+    for (int i = 0; i < picks; ++i) {
+      index = index == 1 ? 2 : 1;
+      Pick(frame, C::kIdPrinter, index);
+    }
+    const double pick = std::chrono::duration<double>(Clock::now() - start).count() / picks;
+    const double calls = static_cast<double>(object.GetLibraryCallCount() - callsBefore) / picks;
+    if (trip > 0 && calls > 0) ratios.push_back(pick / (calls * trip));
+  }
+  if (ratios.empty()) return 0;
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[ratios.size() / 2];
 }
 
 BENCHMARK(BM_LoopbackRoundTrip)->MinTime(0.5);
 BENCHMARK(BM_PrinterPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PrinterPickNewLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The floor assumes one round trip per library call, so by default the stand-in library answers
+  // nothing from its cache of earlier reads; TRELLIS_COMGUI_NO_CACHE=0 measures the cached program.
+  setenv("TRELLIS_COMGUI_NO_CACHE", "1", 0);
+  std::printf("server library cache: %s\n",
+              std::string(std::getenv("TRELLIS_COMGUI_NO_CACHE")) == "0" ? "on" : "off");
   benchmark::Initialize(&argc, argv);
   wxApp::SetInstance(new wxApp);
   wxInitializer init(argc, argv);
@@ -215,6 +302,11 @@ int main(int argc, char** argv) {
                 "ratio %.2f\n",
                 g_pickSeconds * 1e3, g_callsPerPick, g_roundTripSeconds * 1e6, floor * 1e3,
                 g_pickSeconds / floor);
+    if (g_newListsPickSeconds > 0) {
+      std::printf("printer pick that rebuilds every list: %.2f ms, ratio %.2f\n", g_newListsPickSeconds * 1e3,
+                  g_newListsPickSeconds / floor);
+    }
+    std::printf("interleaved rounds: median ratio %.2f\n", InterleavedRatio(9));
   }
   if (world.frame) world.frame->Destroy();
   world.manager.reset();

@@ -106,19 +106,38 @@ void clPropertyConnector::ReadSelection(int id, int& data, wxString& text) const
   text = GetChoiceText(m_pParentWindow, id, wxString());
 }
 
+void clPropertyConnector::ReplaceItems(wxItemContainer* choice, bool placeholder,
+                                       const std::vector<Item>& items) {
+  wxArrayString texts;
+  std::vector<void*> data;
+  texts.reserve(items.size() + 1);
+  data.reserve(items.size() + 1);
+  if (placeholder) {
+    texts.Add(Placeholder());
+    data.push_back(reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+  }
+  for (const Item& item : items) {
+    texts.Add(item.text);
+    data.push_back(reinterpret_cast<void*>(static_cast<wxIntPtr>(item.data)));
+  }
+  // Refilling a native list costs far more than reading it back, and printers of one family often
+  // share their lists: a list that already holds exactly these items is left as it is.
+  if (choice->GetCount() == texts.size() && (texts.empty() || choice->HasClientUntypedData())) {
+    bool same = true;
+    for (unsigned i = 0; same && i < texts.size(); ++i) {
+      same = choice->GetClientData(i) == data[i] && choice->GetString(i) == texts[i];
+    }
+    if (same) return;
+  }
+  choice->Clear();
+  if (!texts.empty()) choice->Append(texts, data.data());
+}
+
 void clPropertyConnector::RefillChoice(int id, int level, const std::vector<Item>& items, int& data,
                                        wxString& text) {
   const int previous = GetSelectedData(m_pParentWindow, id, -1);
   wxItemContainer* choice = FindChoice(m_pParentWindow, id);
-  if (choice && IsSelectionComplete(level)) {
-    choice->Clear();
-    if (items.size() != 1) {
-      choice->Append(Placeholder(), reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
-    }
-    for (const Item& item : items) {
-      choice->Append(item.text, reinterpret_cast<void*>(static_cast<wxIntPtr>(item.data)));
-    }
-  }
+  if (choice && IsSelectionComplete(level)) ReplaceItems(choice, items.size() != 1, items);
   const int found = FindItemByData(m_pParentWindow, id, previous, wxNOT_FOUND);
   SetSelection(m_pParentWindow, id, found != wxNOT_FOUND ? found : 0);
   ReadSelection(id, data, text);
@@ -336,14 +355,8 @@ int clPropertyConnector::FillPrintDirections() {
 
   wxItemContainer* choice = FindChoice(m_pParentWindow, kIdPrintDirection);
   if (choice && IsSelectionComplete(kLevelPrintDirection)) {
-    choice->Clear();
-    if (values.size() != 1) {
-      choice->Append(Placeholder(), reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
-      ++defaultIndex;
-    }
-    for (const Item& item : values) {
-      choice->Append(item.text, reinterpret_cast<void*>(static_cast<wxIntPtr>(item.data)));
-    }
+    if (values.size() != 1) ++defaultIndex;
+    ReplaceItems(choice, values.size() != 1, values);
   }
   // A default beyond the list selects the first item rather than asking the control for a missing one.
   const int count = static_cast<int>(GetItemCount(m_pParentWindow, kIdPrintDirection, 0));

@@ -107,6 +107,8 @@ class clPropertyConnector : public clPropertyBase {
   // Steps 2 to 4 of every fill below the printer: refill when the level is complete, then select
   // the previous item or item 0. Returns the selected item's client data and text.
   void RefillChoice(int id, int level, const std::vector<Item>& items, int& data, wxString& text);
+  // Makes the list hold the placeholder (when asked) and the items, in that order.
+  void ReplaceItems(wxItemContainer* choice, bool placeholder, const std::vector<Item>& items);
   void ReadSelection(int id, int& data, wxString& text) const;
   void DecodeResolution(int data);
   void ShowIccPath();

@@ -121,7 +121,7 @@ void MainFrame::CreateLogger() {
 }
 
 void MainFrame::ReadIdentity() {
-  const wxString separator(wxUniChar(platform::PathSeparator()));
+  const wxString separator{wxUniChar(platform::PathSeparator())};
   const wxString common = wxString::FromUTF8(platform::CommonDataFolder());
   m_preferencesFolder = common + separator + wxS("KOV") + separator + wxS("Preferences") + separator;
   const wxString user = wxString::FromUTF8(platform::UserConfigFolder());

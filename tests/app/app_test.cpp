@@ -100,7 +100,7 @@ class AppTest : public ::testing::Test {
     std::ofstream(temp_ + "/program/Identity", std::ios::binary) << content;
   }
   std::string PreferencesFolder() const { return temp_ + "/config/KOV/Preferences/"; }
-  MainFrameSetup Setup(int portHarbour, int portVq) const {
+  MainFrameSetup FrameSetup(int portHarbour, int portVq) const {
     MainFrameSetup setup;
     setup.programFolder = wxString::FromUTF8(temp_ + "/program");
     setup.portHarbour = portHarbour;
@@ -168,7 +168,7 @@ TEST_F(AppTest, IdentityDecidesPortDialogAndFailureMessage) {
     if (c.content) WriteIdentity(c.content);
     g_boxes.clear();
 
-    MainFrame* frame = new MainFrame(Setup(harbour, vq));
+    MainFrame* frame = new MainFrame(FrameSetup(harbour, vq));
     EXPECT_EQ(frame->GetIdentity(), c.identity);
     EXPECT_EQ(frame->GetPort(), c.vqPort ? vq : harbour);
     EXPECT_EQ(Utf8(frame->GetHost()), "localhost");
@@ -206,7 +206,7 @@ TEST_F(AppTest, IdentityDecidesPortDialogAndFailureMessage) {
 TEST_F(AppTest, IdentityFileInThePreferencesFolderIsIgnored) {
   ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(PreferencesFolder()), 0777, wxPATH_MKDIR_FULL));
   std::ofstream(PreferencesFolder() + "Identity") << "3";
-  MainFrame* frame = new MainFrame(Setup(ClosedPort(), ClosedPort()));
+  MainFrame* frame = new MainFrame(FrameSetup(ClosedPort(), ClosedPort()));
   EXPECT_EQ(frame->GetIdentity(), 0);
   Idle();
 }
@@ -328,7 +328,7 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
   WriteIdentity("0");
-  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
   EXPECT_TRUE(g_boxes.empty());
   ASSERT_FALSE(frame->IsClosing());
   EXPECT_EQ(frame->GetConnectResult(), 0);
@@ -387,7 +387,7 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
 TEST_F(AppTest, ServerThatDiesAfterLoginLeavesTheListsEmpty) {
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
-  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
   ASSERT_FALSE(frame->IsClosing());
   emulator.Kill();
   Pick(frame, 12001, wxS("Harbour Jet 1600 RGB"));
@@ -414,7 +414,7 @@ TEST_F(AppTest, FontFaceMissingLeavesTheFrameFont) {
     SCOPED_TRACE(c.face);
     if (faces.Index(wxString::FromUTF8(c.face), true) != wxNOT_FOUND) continue;  // installed here
     SetSystemLanguageOverride(c.language);
-    MainFrame* frame = new MainFrame(Setup(ClosedPort(), ClosedPort()));
+    MainFrame* frame = new MainFrame(FrameSetup(ClosedPort(), ClosedPort()));
     EXPECT_EQ(frame->GetFont().GetPointSize(), standard.GetPointSize());
     EXPECT_EQ(Utf8(frame->GetFont().GetFaceName()), Utf8(standard.GetFaceName()));
     Idle();
@@ -425,7 +425,7 @@ TEST_F(AppTest, FontFaceMissingLeavesTheFrameFont) {
 TEST_F(AppTest, WidthBetween400And700HeightFixed) {
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
-  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
   ASSERT_FALSE(frame->IsClosing());
   frame->Show(true);
   Idle();
@@ -463,7 +463,7 @@ TEST_F(AppTest, ClientKeepsTheLayoutHeightUnderAWindowManager) {
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
-  MainFrame* frame = new MainFrame(Setup(emulator.Port(), ClosedPort()));
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
   ASSERT_FALSE(frame->IsClosing());
   frame->Show(true);
   const int need = frame->GetSizer()->GetMinSize().y;

@@ -121,6 +121,10 @@ bool ComGUIManager::IsLibraryLoaded() const {
   return m_pComGUILibrary && m_pComGUILibrary->GetStatus() == ComGuiLibrary::Loaded;
 }
 
+std::string ComGUIManager::GetLibraryError() const {
+  return m_pComGUILibrary ? m_pComGUILibrary->GetError() : std::string("unloaded");
+}
+
 bool ComGUIManager::IsSlotPrepared(int slot) const {
   slot = NormaliseSlot(slot);
   return slot < kSlotCount && m_slots[slot].prepared;

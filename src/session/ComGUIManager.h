@@ -63,6 +63,8 @@ class ComGUIManager {
 
   // State, for the start-up checks and for diagnostics.
   bool IsLibraryLoaded() const;
+  // Why the library is not usable ("<path>: not loaded", "<path>: entry ... missing"); empty when it is.
+  std::string GetLibraryError() const;
   bool IsInitialized() const { return m_initialised; }
   int GetServerType() const { return m_serverType; }
   int GetCurrentSlot() const { return m_currentSlot; }

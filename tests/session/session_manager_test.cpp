@@ -284,6 +284,7 @@ TEST_F(SessionTest, LibraryMissingOrWithoutEntry) {
     {
       ComGUIManager m(&logger_, folder, false);
       EXPECT_FALSE(m.IsLibraryLoaded());
+      EXPECT_NE(m.GetLibraryError().find(folder + "ComGUI.Dll: "), std::string::npos) << m.GetLibraryError();
       EXPECT_EQ(hSTicketInstance, nullptr);
       EXPECT_EQ(Count(ReadFile(*logFile_).substr(before), line), 1u);
       // Every operation fails with the manager's codes; nothing of the empty table is called.
@@ -304,6 +305,7 @@ TEST_F(SessionTest, LibraryMissingOrWithoutEntry) {
   {
     auto m = NewManager();
     EXPECT_NE(hSTicketInstance, nullptr);
+    EXPECT_EQ(m->GetLibraryError(), "");
   }
   EXPECT_EQ(hSTicketInstance, nullptr);
 }

@@ -259,8 +259,9 @@ void MainFrame::KeepClientHeight() {
   if (have == need || have <= 0) return;
   m_fittingHeight = true;
   const int height = GetSize().y + (need - have);
+  // New hints alone: the window manager then resizes the frame itself, keeping its width; a size
+  // request on top of them makes it pass through a tiny size and settle at the minimum width.
   SetSizeHints(kInitialWidth - 100, height, kInitialWidth + 200, height, -1, -1);
-  SetSize(GetSize().x, height);
   m_fittingHeight = false;
 }
 

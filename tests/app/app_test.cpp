@@ -472,7 +472,7 @@ TEST_F(AppTest, ClientKeepsTheLayoutHeightUnderAWindowManager) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Idle();
     decorated = frame->GetSize().y > frame->GetClientSize().y;
-    if (decorated && frame->GetClientSize().y == need) break;
+    if (decorated && frame->GetClientSize().y == need && frame->GetSize().x == 500) break;
   }
   EXPECT_TRUE(decorated);
   EXPECT_EQ(frame->GetClientSize().y, need);

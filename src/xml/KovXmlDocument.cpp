@@ -58,6 +58,7 @@ bool IsBlank(const char* text, int length) {
 }
 
 bool IsXmlSpace(wxUniChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The value of a pseudo-attribute of the declaration: the text after the quote that follows key and
 // its "=", up to the same quote again or to the end. White space around the "=" is allowed, as XML
@@ -133,8 +134,9 @@ void XMLCALL KovXmlLoader::OnComment(void* data, const XML_Char* text) {
 }
 
 void XMLCALL KovXmlLoader::OnDefault(void* data, const XML_Char* text, int length) {
-  static const char kDeclaration[] = "<?xml ";
-  if (length < 7 || std::memcmp(text, kDeclaration, 6) != 0) return;
+  // The XML declaration; processing instructions such as <?xml-stylesheet ...?> are not. Any white
+  // space may follow "<?xml".
+  if (length < 7 || std::memcmp(text, "<?xml", 5) != 0 || !IsXmlSpace(text[5])) return;
   KovXmlLoader* self = static_cast<KovXmlLoader*>(data);
   const wxString declaration = kovxml::DecodeUtf8(text, static_cast<size_t>(length));
   QuotedAfter(declaration, wxS("encoding"), self->encoding);

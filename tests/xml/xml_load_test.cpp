@@ -78,6 +78,8 @@ TEST(KovXmlLoad, Declaration) {
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>", "1.0", "ISO-8859-1", "caf\xC3\xA9"},
       {"<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?><a>v</a>", "1.0", "US-ASCII", "v"},
       {"<?xml version = '1.0' encoding\n=\t\"ISO-8859-1\"?><a>\xE9</a>", "1.0", "ISO-8859-1", "\xC3\xA9"},
+      {"<?xml\tversion='1.0'\r\nencoding='ISO-8859-1'?><a>\xE9</a>", "1.0", "ISO-8859-1", "\xC3\xA9"},
+      {"<?xml-stylesheet encoding='x'?><a>v</a>", "", "UTF-8", "v"},
   };
   for (const auto& c : cases) {
     KovXmlDocument doc;

@@ -253,20 +253,27 @@ TEST_F(SessionTest, LongTextsAreCutWithoutBreakingCharacters) {
   EXPECT_EQ(RecordText(m->GetLoginRecord(0), kLoginOffsetUser), std::string(125, 'v') + "\xC3\xA4");
 }
 
-// The counter is process-wide, so the check runs in a fresh process of this test binary.
-TEST_F(SessionTest, RequestNumbersOfOneRun) {
+// The counter is process-wide, so the check runs in a fresh process of this test binary, with its own
+// emulator that is gone before the process ends.
+TEST(SessionRequestNumbers, TwoInitializeCallsOfOneRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto m = NewManager();
-        const unsigned char* record = m->GetLoginRecord(0);
-        bool ok = m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0) == 0;
-        ok = ok && m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0) == 0;
-        ok = ok && RecordInt(record, kLoginOffsetRequest) == 50206;
-        ok = ok && m->Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), emulator_.Port(), 0) == 0;
-        ok = ok && RecordInt(record, kLoginOffsetRequest) == 50207;
-        m.reset();
-        emulator_.Stop();
+        bool ok = false;
+        {
+          trellis::test::EmulatorProcess emulator;
+          emulator.SetDescriptionXml(kDescription);
+          if (emulator.Start()) {
+            ComGUIManager m(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false);
+            const unsigned char* record = m.GetLoginRecord(0);
+            const int port = emulator.Port();
+            ok = m.IsAlive(W("127.0.0.1"), port, 0) == 0;
+            ok = ok && m.Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0) == 0;
+            ok = ok && RecordInt(record, kLoginOffsetRequest) == 50206;
+            ok = ok && m.Initialize(0, W("admin"), W("qorbe"), W("127.0.0.1"), port, 0) == 0;
+            ok = ok && RecordInt(record, kLoginOffsetRequest) == 50207;
+          }
+        }
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -382,6 +382,9 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   frame->Close(true);
   Idle();
   EXPECT_FALSE(IsTopLevel(frame));
+  // Destroying the frame logs the session out before the library goes.
+  emulator.Stop();
+  EXPECT_NE(emulator.StderrText().find("logged out"), std::string::npos) << emulator.StderrText();
 }
 
 TEST_F(AppTest, ServerThatDiesAfterLoginLeavesTheListsEmpty) {

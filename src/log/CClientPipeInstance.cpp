@@ -13,8 +13,8 @@ void CClientPipeInstance::SetPath(const wxChar* path) {
 
 namespace {
 
-// The log is a CR LF text file. Linux streams do no text-mode translation, so a line feed that is not
-// already part of a CR LF pair gets its carriage return here.
+// The log is a CR LF text file and Linux streams do no text-mode translation: a line feed that does
+// not already follow a carriage return gets one here.
 std::string ToCrLf(const char* bytes, size_t length) {
   std::string out;
   out.reserve(length + 8);

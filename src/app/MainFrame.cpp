@@ -268,13 +268,12 @@ void MainFrame::KeepClientHeight() {
 void ApplyFontRecursively(wxWindow* window, const wxFont& font) {
   if (!window) return;
   for (wxWindow* child : window->GetChildren()) ApplyFontRecursively(child, font);
-  if (window->GetFont().GetWeight() == wxFONTWEIGHT_BOLD) {
-    wxFont bold = font;
-    bold.SetWeight(wxFONTWEIGHT_BOLD);
-    window->SetFont(bold);
-  } else {
-    window->SetFont(font);
-  }
+  const wxFont current = window->GetFont();
+  wxFont wanted = font;
+  if (current.GetWeight() == wxFONTWEIGHT_BOLD) wanted.SetWeight(wxFONTWEIGHT_BOLD);
+  // Setting a GTK widget's font restyles it even when nothing changes; most windows already have it.
+  if (current.IsOk() && current == wanted) return;
+  window->SetFont(wanted);
 }
 
 void InstallDropTargets(wxWindow* window) {

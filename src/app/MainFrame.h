@@ -65,6 +65,8 @@ class MainFrame : public wxFrame {
   void CreateControls();
   int SetupComGUICommunication();
   int ConnectToServer();
+  // Creates, runs and deletes the login dialog on the preferences folder: wxID_OK or wxID_CANCEL.
+  int RunLoginDialog();
   int LoginToServer(wxString user, wxString password, wxString host, int port);
   int ConnectPropertiesToSession();
   void ReleaseSession();

@@ -42,8 +42,8 @@ int MainFrame::ConnectToServer() {
     dialogResult = wxID_OK;
   } else {
     SaveServerType(m_identity);
-    // The login dialog comes with a later version; until then it cannot be created, which the flow
-    // treats as a cancelled dialog.
+    dialogResult = RunLoginDialog();
+    if (dialogResult == wxID_OK) LoadLoginSettings(m_user, m_password, m_host, m_port);
   }
 
   if (dialogResult == wxID_OK) {
@@ -55,6 +55,12 @@ int MainFrame::ConnectToServer() {
   }
   if (dialogResult != wxID_OK || result != 0) ui::EndProgram();
   return result;
+}
+
+int MainFrame::RunLoginDialog() {
+  // The login dialog is not part of this version: a dialog that cannot be created counts as
+  // cancelled, so identities 2 and 3 end the program without a message.
+  return wxID_CANCEL;
 }
 
 int MainFrame::LoginToServer(wxString user, wxString password, wxString host, int port) {

@@ -71,6 +71,7 @@ int ClientSession::Connect(const Deadline& deadline) {
   emuproto::LoginReply rep;
   if (r == 0 && emuproto::DecodeLoginReply(reply.data(), reply.size(), rep) != emuproto::kOk) r = kErrProtocol;
   if (r == 0) r = StatusToCode(rep.status);
+  if (r == 0) ticketContainer_ = rep.ticketContainer;
   if (r != 0) Disconnect();
   return r;
 }
@@ -111,18 +112,29 @@ int ClientSession::RoundTrip(uint8_t opcode, uint32_t seq, const std::vector<uin
 int ClientSession::Exchange(uint8_t opcode, const std::vector<uint8_t>& frame, std::vector<uint8_t>& reply,
                             const Deadline& deadline, bool mayRetry) {
   if (!open_) return kErrNoSession;
+  if (InBackoff()) return kErrTimeout;
   bool reused = fd_ >= 0;
-  if (!reused) {
-    int r = Connect(deadline);
-    if (r != 0) return r;
-  }
-  int r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
+  int r = reused ? 0 : Connect(deadline);
+  if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
   // The server drops connections that stay idle; a lost reused connection gets one fresh try.
   if (r == kErrProtocol && reused && mayRetry && !deadline.Passed()) {
     r = Connect(deadline);
     if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
   }
+  NoteOutcome(r);
   return r;
+}
+
+bool ClientSession::InBackoff() const {
+  return unresponsiveUntilMs_ != 0 && MonotonicMs() < unresponsiveUntilMs_;
+}
+
+void ClientSession::NoteOutcome(int result) {
+  // A refused or reset connection already fails at once and says nothing about a silent server.
+  if (result == kErrTimeout)
+    unresponsiveUntilMs_ = MonotonicMs() + kUnresponsiveBackoffMs;
+  else if (result == 0)
+    unresponsiveUntilMs_ = 0;
 }
 
 std::string ClientSession::CacheKey(int32_t type, int32_t id, const std::string& key, int32_t valueType,
@@ -331,7 +343,8 @@ int32_t ClientSession::Upload(const char* localPath, const char* serverPath) {
 int32_t ClientSession::Logout() {
   if (!open_) return kErrNoSession;
   open_ = false;
-  if (fd_ >= 0) {
+  // A server that is not answering is not kept waiting for: the session ends here either way.
+  if (fd_ >= 0 && !InBackoff()) {
     std::vector<uint8_t> frame, reply;
     uint32_t seq = NextSeq();
     emuproto::EncodeLogout(seq, frame);

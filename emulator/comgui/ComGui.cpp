@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -149,7 +150,7 @@ ComClientContainer* GetClientContainer(int32_t id) {
   ClientSession* s = FindById(id);
   if (!s) return nullptr;
   std::lock_guard<std::mutex> lock(s->Mutex());
-  if (!s->IsOpen()) return nullptr;
+  if (!s->IsOpen() || !s->HasTicketContainer()) return nullptr;
   ComClientContainer* c = s->Container();
   c->read = &ContainerRead;
   c->batchRead = &ContainerBatchRead;
@@ -159,6 +160,13 @@ ComClientContainer* GetClientContainer(int32_t id) {
 
 // Stands for the ticket service; only its address matters to callers.
 int g_ticketService = 1;
+
+// Test hook: TRELLIS_COMGUI_NO_TICKET_SERVICE set (and not "0") leaves the ticket service out of the
+// table, as a library without one would.
+bool TicketServiceWithheld() {
+  const char* value = std::getenv("TRELLIS_COMGUI_NO_TICKET_SERVICE");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
 
 }  // namespace
 }  // namespace comgui
@@ -172,7 +180,7 @@ extern "C" __attribute__((visibility("default"))) int32_t ComGetInterface(ComGui
   table->logout = &Logout;
   table->textPairA = &SendFile;
   table->addressLookup = &AddressLookup;
-  table->pSTicketInstance = &g_ticketService;
+  table->pSTicketInstance = TicketServiceWithheld() ? nullptr : &g_ticketService;
   table->ComGetClientContainer = &GetClientContainer;
   // Second text pair: the same upload; the program does not use it.
   table->textPairB = &SendFile;

@@ -22,4 +22,9 @@ enum Code : int {
 // Budget of every call that talks to a server, in milliseconds.
 constexpr int kCallBudgetMs = 2500;
 
+// After a call on a session ran out of its budget, the session's later calls fail at once for this
+// long instead of each waiting out its own budget: one pick in the program makes hundreds of reads,
+// and a server that stopped answering would otherwise hold the window for many minutes.
+constexpr int kUnresponsiveBackoffMs = 5000;
+
 }  // namespace comgui

@@ -20,13 +20,14 @@
 #include "ComGuiCodes.h"
 
 namespace comgui {
-namespace {
 
-int64_t NowMs() {
+int64_t MonotonicMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+namespace {
 
 struct Lookup {
   std::mutex mutex;
@@ -51,10 +52,10 @@ int WaitFor(int fd, short events, const Deadline& deadline) {
 
 }  // namespace
 
-Deadline::Deadline(int budgetMs) : end_(NowMs() + budgetMs) {}
+Deadline::Deadline(int budgetMs) : end_(MonotonicMs() + budgetMs) {}
 
 int Deadline::LeftMs() const {
-  int64_t left = end_ - NowMs();
+  int64_t left = end_ - MonotonicMs();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 

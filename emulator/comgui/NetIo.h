@@ -8,6 +8,9 @@
 
 namespace comgui {
 
+// Milliseconds from a monotonic clock.
+int64_t MonotonicMs();
+
 class Deadline {
  public:
   explicit Deadline(int budgetMs);

@@ -307,7 +307,9 @@ void EncodeLoginReply(uint32_t seq, const LoginReply& r, std::vector<uint8_t>& o
   Frame f(out, kOpLogin | kReplyBit, seq);
   Writer w = f.w();
   w.I32(r.status);
-  if (r.status == kStatusOk) w.I32(r.sessionId);
+  if (r.status != kStatusOk) return;
+  w.I32(r.sessionId);
+  w.U8(r.ticketContainer ? 1 : 0);
 }
 
 void EncodeReadReply(uint32_t seq, int32_t valueType, const ReadReply& r, std::vector<uint8_t>& out) {
@@ -350,7 +352,12 @@ void EncodeStatusReply(uint32_t seq, uint8_t requestOpcode, int32_t status, std:
 
 Result DecodeLoginReply(const uint8_t* p, size_t n, LoginReply& r) {
   Reader rd(p, n);
-  if (ReadStatus(rd, r.status) && r.status == kStatusOk) rd.I32(r.sessionId);
+  r.ticketContainer = true;
+  uint8_t container = 1;
+  if (ReadStatus(rd, r.status) && r.status == kStatusOk && rd.I32(r.sessionId) && rd.U8(container)) {
+    if (container > 1) rd.Fail(kMalformed);
+    r.ticketContainer = container == 1;
+  }
   return rd.Finish();
 }
 

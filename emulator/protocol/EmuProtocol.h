@@ -134,6 +134,8 @@ struct UploadRequest {
 struct LoginReply {
   int32_t status = 0;
   int32_t sessionId = 0;
+  // False when the server serves this login no ticket: the library then hands out no container.
+  bool ticketContainer = true;
 };
 
 struct ReadReply {

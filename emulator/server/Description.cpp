@@ -157,7 +157,12 @@ class DescriptionBuilder {
         const std::string* user = child->Attribute("user");
         const std::string* password = child->Attribute("password");
         if (!user || !password) return Fail(*child, "login needs user and password");
-        d_.logins_.push_back({*user, *password});
+        bool ticketContainer = true;
+        if (const std::string* container = child->Attribute("container")) {
+          if (*container != "yes" && *container != "no") return Fail(*child, "container is yes or no");
+          ticketContainer = *container == "yes";
+        }
+        d_.logins_.push_back({*user, *password, ticketContainer});
       } else if (child->name == "object") {
         int r = BuildObject(*child);
         if (r != kDescriptionOk) return r;
@@ -433,9 +438,13 @@ std::vector<int32_t> Description::ObjectIds(int32_t type) const {
 }
 
 bool Description::CheckLogin(const std::string& user, const std::string& password) const {
+  return FindLogin(user, password) != nullptr;
+}
+
+const Credentials* Description::FindLogin(const std::string& user, const std::string& password) const {
   for (const Credentials& c : logins_)
-    if (c.user == user && c.password == password) return true;
-  return false;
+    if (c.user == user && c.password == password) return &c;
+  return nullptr;
 }
 
 }  // namespace emu

@@ -36,6 +36,7 @@ struct ObjectEntry {
 struct Credentials {
   std::string user;
   std::string password;
+  bool ticketContainer = true;  // false: the login succeeds, but the library gets no ticket container
 };
 
 enum DescriptionResult : int {
@@ -62,6 +63,8 @@ class Description {
   std::vector<int32_t> ObjectIds(int32_t type) const;
 
   bool CheckLogin(const std::string& user, const std::string& password) const;
+  // The first login declared with these credentials, or null.
+  const Credentials* FindLogin(const std::string& user, const std::string& password) const;
   const std::string& Kind() const { return kind_; }
   size_t ObjectCount() const { return objects_.size(); }
 

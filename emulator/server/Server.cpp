@@ -288,14 +288,16 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
     LoginReply rep;
     if (DecodeLogin(p, n, req) != kOk) {
       rep.status = kStatusMalformed;
-    } else if (!description_.CheckLogin(req.user, req.password)) {
-      rep.status = kStatusBadCredentials;
-      LogLine("login refused for user '" + req.user + "' from " + c.peer);
-    } else {
+    } else if (const emu::Credentials* login = description_.FindLogin(req.user, req.password)) {
       c.loggedIn = true;
       c.sessionId = nextSession_++;
       rep.sessionId = c.sessionId;
-      LogLine("session " + std::to_string(c.sessionId) + ": user '" + req.user + "' logged in from " + c.peer);
+      rep.ticketContainer = login->ticketContainer;
+      LogLine("session " + std::to_string(c.sessionId) + ": user '" + req.user + "' logged in from " + c.peer +
+              (login->ticketContainer ? "" : " (no ticket container)"));
+    } else {
+      rep.status = kStatusBadCredentials;
+      LogLine("login refused for user '" + req.user + "' from " + c.peer);
     }
     EncodeLoginReply(seq, rep, out);
     return;

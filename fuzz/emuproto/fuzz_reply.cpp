@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "EmuProtocol.h"
 
@@ -15,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (selector % 6) {
     case 0: {
       LoginReply r;
-      DecodeLoginReply(p, n, r);
+      if (DecodeLoginReply(p, n, r) == kOk) {
+        std::vector<uint8_t> again;
+        EncodeLoginReply(1, r, again);
+        if (again.size() != n + kHeaderSize || std::memcmp(again.data() + kHeaderSize, p, n) != 0) std::abort();
+      }
       break;
     }
     case 1: {

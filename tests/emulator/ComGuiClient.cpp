@@ -10,16 +10,23 @@
 
 namespace emutest {
 
+ComGetInterfaceFn InterfaceEntry() {
+  static ComGetInterfaceFn entry = [] {
+    void* lib = dlopen(trellis::test::EmulatorProcess::ComGuiPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+    auto found = reinterpret_cast<ComGetInterfaceFn>(dlsym(lib, COMGUI_ENTRY_NAME));
+    if (!found) throw std::runtime_error("ComGetInterface missing");
+    return found;
+  }();
+  return entry;
+}
+
 const ComGuiFunctionTable& ComGui() {
   static ComGuiFunctionTable table = [] {
     ComGuiFunctionTable t;
     std::memset(&t, 0, sizeof t);
     t.size = 156;
-    void* lib = dlopen(trellis::test::EmulatorProcess::ComGuiPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    auto entry = reinterpret_cast<ComGetInterfaceFn>(dlsym(lib, COMGUI_ENTRY_NAME));
-    if (!entry) throw std::runtime_error("ComGetInterface missing");
-    entry(&t);
+    InterfaceEntry()(&t);
     return t;
   }();
   return table;

@@ -12,6 +12,8 @@ namespace emutest {
 
 // The loaded library's function table; the library stays loaded for the whole test run.
 const ComGuiFunctionTable& ComGui();
+// Its exported "ComGetInterface", for tests that fill a table of their own.
+ComGetInterfaceFn InterfaceEntry();
 
 std::vector<unsigned char> MakeLoginRecord(const std::string& host, int port, const std::string& user,
                                            const std::string& password);

@@ -24,6 +24,8 @@ TEST(Description, RefusesBrokenDescriptionsWithACode) {
       {"<emulator-description>", emu::kDescriptionParseError},
       {"<other/>", emu::kDescriptionBadStructure},
       {"<emulator-description><login user=\"a\"/></emulator-description>", emu::kDescriptionBadStructure},
+      {"<emulator-description><login user=\"a\" password=\"b\" container=\"none\"/></emulator-description>",
+       emu::kDescriptionBadStructure},
       {"<emulator-description><object type=\"x\" id=\"1\"/></emulator-description>", emu::kDescriptionBadStructure},
       {"<emulator-description><object type=\"1\" id=\"1\"/><object type=\"1\" id=\"1\"/></emulator-description>",
        emu::kDescriptionBadStructure},
@@ -79,6 +81,32 @@ TEST(Description, ListsWithGapsAndHexNumbers) {
   // No login declared: the default one.
   EXPECT_TRUE(d.CheckLogin("admin", "qorbe"));
   EXPECT_FALSE(d.CheckLogin("admin", ""));
+}
+
+TEST(Description, LoginsWithAndWithoutTicketContainer) {
+  emu::Description d;
+  std::string error;
+  ASSERT_EQ(d.LoadText("<emulator-description><login user=\"a\" password=\"1\"/>"
+                       "<login user=\"b\" password=\"2\" container=\"no\"/>"
+                       "<login user=\"c\" password=\"3\" container=\"yes\"/></emulator-description>",
+                       error),
+            emu::kDescriptionOk)
+      << error;
+  struct Case {
+    const char* user;
+    const char* password;
+    bool known;
+    bool container;
+  } cases[] = {{"a", "1", true, true}, {"b", "2", true, false}, {"c", "3", true, true}, {"b", "1", false, false}};
+  for (const Case& c : cases) {
+    const emu::Credentials* login = d.FindLogin(c.user, c.password);
+    ASSERT_EQ(login != nullptr, c.known) << c.user;
+    if (login) {
+      EXPECT_EQ(login->ticketContainer, c.container) << c.user;
+    }
+  }
+  // Only the declared logins count once one is declared.
+  EXPECT_FALSE(d.CheckLogin("admin", "qorbe"));
 }
 
 // Texts are delivered as UTF-8, whatever encoding the description file was written in.

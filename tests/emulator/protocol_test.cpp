@@ -73,6 +73,32 @@ TEST(Protocol, RepliesDecodeOnlyWhatTheyHold) {
   EXPECT_EQ(emuproto::DecodeBatchReply(badFlag.data(), badFlag.size(), back), emuproto::kMalformed);
 }
 
+TEST(Protocol, LoginReplyCarriesTheContainerFlag) {
+  for (bool container : {true, false}) {
+    std::vector<uint8_t> frame;
+    emuproto::LoginReply reply;
+    reply.sessionId = 12;
+    reply.ticketContainer = container;
+    emuproto::EncodeLoginReply(3, reply, frame);
+    const uint8_t* p = frame.data() + emuproto::kHeaderSize;
+    const size_t n = frame.size() - emuproto::kHeaderSize;
+    ASSERT_EQ(n, 9u);
+    emuproto::LoginReply back;
+    back.ticketContainer = !container;
+    ASSERT_EQ(emuproto::DecodeLoginReply(p, n, back), emuproto::kOk);
+    EXPECT_EQ(back.sessionId, 12);
+    EXPECT_EQ(back.ticketContainer, container);
+    for (size_t cut = 4; cut < n; ++cut) EXPECT_EQ(emuproto::DecodeLoginReply(p, cut, back), emuproto::kTruncated) << cut;
+  }
+  const std::vector<uint8_t> badFlag = {0, 0, 0, 0, 12, 0, 0, 0, 2};
+  emuproto::LoginReply back;
+  EXPECT_EQ(emuproto::DecodeLoginReply(badFlag.data(), badFlag.size(), back), emuproto::kMalformed);
+  // A refusal ends after its status.
+  const std::vector<uint8_t> refused = {2, 0, 0, 0};
+  ASSERT_EQ(emuproto::DecodeLoginReply(refused.data(), refused.size(), back), emuproto::kOk);
+  EXPECT_EQ(back.status, emuproto::kStatusBadCredentials);
+}
+
 TEST(Discovery, DatagramRecords) {
   emuproto::DiscoveryRecord r;
   r.magic = emuproto::kDiscoveryReplyMagic;

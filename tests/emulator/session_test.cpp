@@ -57,6 +57,24 @@ TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
   EXPECT_NE(t.ComGetClientContainer, nullptr);
 }
 
+// Test hook of the library: the ticket service can be left out of the table.
+TEST(ComGuiTable, TicketServiceWithheldOnRequest) {
+  struct Case {
+    const char* value;
+    bool withheld;
+  } cases[] = {{"1", true}, {"yes", true}, {"0", false}, {"", false}};
+  for (const Case& c : cases) {
+    setenv("TRELLIS_COMGUI_NO_TICKET_SERVICE", c.value, 1);
+    ComGuiFunctionTable t;
+    std::memset(&t, 0, sizeof t);
+    t.size = 156;
+    EXPECT_EQ(emutest::InterfaceEntry()(&t), 0);
+    EXPECT_EQ(t.pSTicketInstance == nullptr, c.withheld) << c.value;
+    EXPECT_NE(t.ComGetClientContainer, nullptr) << c.value;
+  }
+  unsetenv("TRELLIS_COMGUI_NO_TICKET_SERVICE");
+}
+
 TEST(ComGuiTable, AddressLookupPutsTheFirstOctetInTheTopByte) {
   EXPECT_EQ(ComGui().addressLookup("127.0.0.1", 50205), 0x7F000001u);
   EXPECT_EQ(ComGui().addressLookup("10.1.2.3", 0), 0x0A010203u);
@@ -121,6 +139,25 @@ TEST_F(SessionTest, LoginChecksUserAndPassword) {
     }
   }
   EXPECT_EQ(ComGui().ComGetClientContainer(987654), nullptr);
+}
+
+TEST(ComGuiLogin, ALoginWithoutTicketContainerGetsNone) {
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(
+      "<emulator-description><login user=\"admin\" password=\"qorbe\"/>"
+      "<login user=\"viewer\" password=\"v\" container=\"no\"/></emulator-description>");
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  auto record = emutest::MakeLoginRecord("127.0.0.1", emu.Port(), "viewer", "v");
+  ASSERT_EQ(emutest::Login(record), 0);
+  const int32_t handle = emutest::RecordSession(record);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(ComGui().ComGetClientContainer(handle), nullptr);
+  EXPECT_NE(emu.StderrText().find("user 'viewer' logged in from 127.0.0.1"), std::string::npos);
+  EXPECT_NE(emu.StderrText().find("(no ticket container)"), std::string::npos);
+  auto normal = emutest::OpenSession(emu.Port());
+  EXPECT_NE(normal.container, nullptr);
+  EXPECT_EQ(ComGui().logout(handle), 0);
+  EXPECT_EQ(ComGui().logout(normal.handle), 0);
 }
 
 TEST_F(SessionTest, ReadsEveryValueType) {
@@ -340,6 +377,72 @@ TEST_F(SessionTest, DeadOrSilentServerNeverBlocksLong) {
   int64_t start = emutest::NowMs();
   ComGui().logout(s.handle);
   EXPECT_LT(emutest::NowMs() - start, kLimitMs);
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Stops a process as SIGSTOP does and lets it go on again at the latest when the scope ends.
+class Stopped {
+ public:
+  explicit Stopped(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+  ~Stopped() { Continue(); }
+  void Continue() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// After one call has timed out, the session's calls fail at once and reach for no connection during
+// the back-off; a session with another server goes on as before.
+TEST_F(SessionTest, TimedOutSessionFailsAtOnceWithoutTheNetwork) {
+  EmulatorProcess other;
+  other.SetDescriptionXml(emutest::BasicDescription());
+  ASSERT_TRUE(other.Start()) << other.Error();
+  setenv("TRELLIS_COMGUI_NO_CACHE", "1", 1);
+  auto silent = emutest::OpenSession(emu_.Port());
+  auto answering = emutest::OpenSession(other.Port());
+  unsetenv("TRELLIS_COMGUI_NO_CACHE");
+  ASSERT_NE(silent.container, nullptr);
+  ASSERT_NE(answering.container, nullptr);
+  const std::string local = emu_.TempFolder() + "/local.bin";
+  FILE* f = fopen(local.c_str(), "wb");
+  fputs("payload", f);
+  fclose(f);
+  int32_t v = 0;
+  {
+    Stopped stopped(emu_.Pid());
+    EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);  // waits out its budget
+    int32_t ids = 0;
+    double x = 0;
+    ComBatchRecord r[2];
+    std::memset(r, 0, sizeof r);
+    r[0] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &x, 0, 0, {0, 0, 0}};
+    EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);
+    EXPECT_EQ(silent.container->batchRead(silent.container->handle, 5, 120, r), comgui::kErrTimeout);
+    EXPECT_EQ(silent.container->enumerate(silent.container->handle, [](void*, int32_t, int32_t) { return 1; }, &ids, 5),
+              comgui::kErrTimeout);
+    EXPECT_EQ(ComGui().textPairA(silent.handle, local.c_str(), "x.bin"), comgui::kErrTimeout);
+    EXPECT_EQ(answering.ReadInt(7, 120, "Output/Prn/Printer/Model", v) & 0xFF, 1);
+    EXPECT_EQ(v, 1600);
+    EXPECT_EQ(ComGui().logout(silent.handle), 0);
+  }
+  // Once the server runs again, a new client is served; the old session never came back for a login.
+  auto probe = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(probe.container, nullptr);
+  EXPECT_EQ(probe.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 1);
+  const std::string log = emu_.StderrText();
+  EXPECT_EQ(CountOf(log, "logged in from"), 2u) << log;
+  EXPECT_EQ(CountOf(log, "logged out"), 0u) << log;
+  EXPECT_EQ(CountOf(log, "x.bin"), 0u) << log;
+  EXPECT_EQ(ComGui().logout(probe.handle), 0);
+  EXPECT_EQ(ComGui().logout(answering.handle), 0);
 }
 
 TEST_F(SessionTest, SigtermStopsTheServerCleanly) {

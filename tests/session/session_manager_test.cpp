@@ -1,7 +1,13 @@
 // ComGUIManager against the real ComGUI.Dll stand-in and the emulator process on loopback.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +27,7 @@ namespace {
 const char kDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <emulator-description kind="corvo">
   <login user="admin" password="qorbe"/>
+  <login user="guest" password="nobody" container="no"/>
   <object type="0" id="0">
     <value key="System/ServerName" type="text">Druckraum Süd</value>
     <value key="System/OEMID" type="int">21</value>
@@ -102,6 +109,45 @@ class SessionTest : public ::testing::Test {
 };
 
 std::string* SessionTest::logFile_ = nullptr;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Sets an environment variable for a scope (null: unsets it) and removes it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
+
+// Keeps a process stopped (SIGSTOP) until Continue or the end of the scope.
+class StoppedProcess {
+ public:
+  explicit StoppedProcess(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+  ~StoppedProcess() { Continue(); }
+  StoppedProcess(const StoppedProcess&) = delete;
+  StoppedProcess& operator=(const StoppedProcess&) = delete;
+  void Continue() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
 
 size_t Count(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
@@ -465,4 +511,127 @@ TEST_F(SessionTest, TextConversionOutsideTheCodePage) {
   EXPECT_TRUE(found);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0], wxString(L"Gl\u00E4nzend"));
+}
+
+// A login that the library accepts but serves no ticket container: Login succeeds, logs why, and the
+// slot stays not logged in; a logged-in current slot is left as it was.
+TEST_F(SessionTest, LoginWithoutClientContainer) {
+  auto m = NewManager();
+  const int port = emulator_.Port();
+  const std::string line = "ComGUIManager::Login(): GetClientContainerFromServer() returned NULL\r\n\r\n";
+  LogIn(*m, 0);
+
+  ASSERT_EQ(m->IsAlive(W("127.0.0.1"), port, 1), 0);
+  ASSERT_EQ(m->Initialize(0, W("guest"), W("nobody"), W("127.0.0.1"), port, 1), 0);
+  EXPECT_EQ(m->Login(0, W("guest"), W("nobody"), W("127.0.0.1"), port, 1, 0), 0);
+  EXPECT_NE(RecordInt(m->GetLoginRecord(1), kLoginOffsetSession), 0);
+  EXPECT_EQ(Count(NewLog(), line), 1u) << NewLog();
+  EXPECT_EQ(m->GetCurrentSlot(), 0);
+  EXPECT_TRUE(m->IsLoggedIn());
+  EXPECT_EQ(m->SelectSlot(1), -2015);
+  EXPECT_EQ(m->Logout(1), -2015);
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), 21);
+
+  // The same on the only slot: nothing can be read or sent.
+  ASSERT_EQ(m->Logout(0), 0);
+  ASSERT_EQ(m->Initialize(0, W("guest"), W("nobody"), W("127.0.0.1"), port, 0), 0);
+  EXPECT_EQ(m->Login(0, W("guest"), W("nobody"), W("127.0.0.1"), port, 0, 0), 0);
+  EXPECT_EQ(Count(NewLog(), line), 2u) << NewLog();
+  EXPECT_FALSE(m->IsLoggedIn());
+  EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), -7);
+  std::vector<int> ids{1};
+  EXPECT_EQ(m->GetTicketObjectIds(5, ids), -2015);
+  EXPECT_EQ(ids, std::vector<int>{1});
+  const std::string local = folder_.File("a.icc");
+  WriteFile(local, "icc");
+  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W("a.icc"), false), -2015);
+  EXPECT_EQ(m->Logout(0), -2015);
+}
+
+// A library whose table has no ticket service: the constructor says so, and the copy stays 0.
+TEST_F(SessionTest, LibraryWithoutTicketService) {
+  const std::string line = "ComGUIManager::ComGUIManager(): m_pComGUIInterface.pSTicketInstance is NULL\r\n\r\n";
+  struct Case {
+    const char* value;  // of TRELLIS_COMGUI_NO_TICKET_SERVICE; null: not set
+    bool withheld;
+  } cases[] = {{"1", true}, {"0", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    const size_t before = ReadFile(*logFile_).size();
+    {
+      ScopedEnv hook("TRELLIS_COMGUI_NO_TICKET_SERVICE", c.value);
+      auto m = NewManager();
+      EXPECT_TRUE(m->IsLibraryLoaded());
+      EXPECT_EQ(hSTicketInstance == nullptr, c.withheld);
+    }
+    EXPECT_EQ(hSTicketInstance, nullptr);
+    EXPECT_EQ(Count(ReadFile(*logFile_).substr(before), line), c.withheld ? 1u : 0u);
+  }
+}
+
+// A server that accepts connections but stopped answering costs one call budget, not one per read:
+// a pick's worth of reads ends soon with every default, and reads work again once the server answers
+// and the library's back-off is over. The bound is a hang check; without the back-off this run would
+// take 300 call budgets.
+TEST_F(SessionTest, SilentServerDoesNotHoldReadsForLong) {
+  constexpr int64_t kHangBoundMs = 10000;
+  auto m = [this] {
+    ScopedEnv noCache("TRELLIS_COMGUI_NO_CACHE", "1");  // every read below reaches for the server
+    auto manager = NewManager();
+    LogIn(*manager);
+    return manager;
+  }();
+  ASSERT_TRUE(m->IsLoggedIn());
+  const std::string info = "Output/Prn/Info/";
+  ASSERT_EQ(m->GetTicketInt(5, 120, info + "Manufacturer/PrnID", -1), 120);
+
+  const std::vector<std::function<bool()>> readsGivingTheirDefault = {
+      [&] { return m->GetTicketInt(5, 120, info + "Manufacturer/PrnID", -1) == -1; },
+      [&] { return m->GetTicketString(0, 0, "System/ServerName", W("none")) == W("none"); },
+      [&] { return m->GetTicketValueCount(5, 120, info + "Ink/Name") == 0; },
+      [&] { return !m->HasTicketKey(5, 120, info + "Media/Spec/TypeID12/0", -1); },
+      [&] {
+        std::vector<int> ints{4};
+        return !m->GetTicketIntArray(5, 120, info + "Color/LinMode", ints) && ints == std::vector<int>{4};
+      },
+      [&] {
+        std::vector<double> doubles;
+        return !m->GetTicketDoubleArray(5, 120, info + "Resolution/X", doubles) && doubles.empty();
+      },
+      [&] {
+        wxArrayString texts;
+        return !m->GetTicketStringArray(5, 120, info + "Ink/Name", texts) && texts.empty();
+      },
+      [&] {
+        std::vector<int> ids{4};
+        return m->GetTicketObjectIds(5, ids) == 0 && ids.empty();
+      },
+  };
+  StoppedProcess stopped(emulator_.Pid());
+  int reads = 0;
+  int defaults = 0;
+  const int64_t start = NowMs();
+  // The time check only ends a run that hangs; it does not measure.
+  for (; reads < 300 && NowMs() - start < kHangBoundMs; ++reads)
+    if (readsGivingTheirDefault[reads % readsGivingTheirDefault.size()]()) ++defaults;
+  const int64_t elapsed = NowMs() - start;
+  EXPECT_EQ(reads, 300) << "after " << elapsed << " ms";
+  EXPECT_EQ(defaults, reads);
+  EXPECT_LT(elapsed, kHangBoundMs);
+  EXPECT_TRUE(m->IsLoggedIn());
+
+  stopped.Continue();
+  // Reads keep failing at once until the back-off is over, then one of them logs in again.
+  bool answered = false;
+  for (const int64_t resumed = NowMs(); !answered && NowMs() - resumed < 30000;) {
+    answered = m->GetTicketInt(5, 120, info + "Manufacturer/PrnID", -1) == 120;
+    if (!answered) usleep(100 * 1000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(U(m->GetTicketString(0, 0, "System/ServerName", W("none"))), "Druckraum S\xC3\xBC" "d");
+  std::vector<int> ints;
+  EXPECT_TRUE(m->GetTicketIntArray(5, 120, info + "Color/LinMode", ints));
+  EXPECT_EQ(ints, (std::vector<int>{1, 37}));
+  // One login at the start and one after the back-off: no connection was tried while it lasted.
+  EXPECT_EQ(Count(emulator_.StderrText(), "logged in from"), 2u) << emulator_.StderrText();
 }

@@ -1,7 +1,6 @@
 // Logins and ticket reads through the real ComGUI.Dll against a real emulator process.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -369,9 +368,9 @@ TEST_F(SessionTest, DeadOrSilentServerNeverBlocksLong) {
     }
   };
 
-  kill(emu_.Pid(), SIGSTOP);  // silent: connections stay open, nothing answers
+  emu_.Suspend();  // silent: connections stay open, nothing answers
   everyCall("with a stopped server");
-  kill(emu_.Pid(), SIGCONT);
+  emu_.Resume();
   emu_.Kill();  // dead: connections reset, port closed
   everyCall("with a killed server");
   int64_t start = emutest::NowMs();
@@ -384,20 +383,6 @@ size_t CountOf(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-
-// Stops a process as SIGSTOP does and lets it go on again at the latest when the scope ends.
-class Stopped {
- public:
-  explicit Stopped(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
-  ~Stopped() { Continue(); }
-  void Continue() {
-    if (pid_ > 0) kill(pid_, SIGCONT);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_;
-};
 
 // After one call has timed out, the session's calls fail at once and reach for no connection during
 // the back-off; a session with another server goes on as before.
@@ -416,23 +401,22 @@ TEST_F(SessionTest, TimedOutSessionFailsAtOnceWithoutTheNetwork) {
   fputs("payload", f);
   fclose(f);
   int32_t v = 0;
-  {
-    Stopped stopped(emu_.Pid());
-    EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);  // waits out its budget
-    int32_t ids = 0;
-    double x = 0;
-    ComBatchRecord r[2];
-    std::memset(r, 0, sizeof r);
-    r[0] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &x, 0, 0, {0, 0, 0}};
-    EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);
-    EXPECT_EQ(silent.container->batchRead(silent.container->handle, 5, 120, r), comgui::kErrTimeout);
-    EXPECT_EQ(silent.container->enumerate(silent.container->handle, [](void*, int32_t, int32_t) { return 1; }, &ids, 5),
-              comgui::kErrTimeout);
-    EXPECT_EQ(ComGui().textPairA(silent.handle, local.c_str(), "x.bin"), comgui::kErrTimeout);
-    EXPECT_EQ(answering.ReadInt(7, 120, "Output/Prn/Printer/Model", v) & 0xFF, 1);
-    EXPECT_EQ(v, 1600);
-    EXPECT_EQ(ComGui().logout(silent.handle), 0);
-  }
+  emu_.Suspend();
+  EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);  // waits out its budget
+  int32_t ids = 0;
+  double x = 0;
+  ComBatchRecord r[2];
+  std::memset(r, 0, sizeof r);
+  r[0] = {"Output/Prn/Info/Resolution/X", kTicketDouble, &x, 0, 0, {0, 0, 0}};
+  EXPECT_EQ(silent.ReadInt(0, 0, "System/OEMID", v) & 0xFF, 0);
+  EXPECT_EQ(silent.container->batchRead(silent.container->handle, 5, 120, r), comgui::kErrTimeout);
+  auto collect = [](void*, int32_t, int32_t) { return 1; };
+  EXPECT_EQ(silent.container->enumerate(silent.container->handle, collect, &ids, 5), comgui::kErrTimeout);
+  EXPECT_EQ(ComGui().textPairA(silent.handle, local.c_str(), "x.bin"), comgui::kErrTimeout);
+  EXPECT_EQ(answering.ReadInt(7, 120, "Output/Prn/Printer/Model", v) & 0xFF, 1);
+  EXPECT_EQ(v, 1600);
+  EXPECT_EQ(ComGui().logout(silent.handle), 0);
+  emu_.Resume();
   // Once the server runs again, a new client is served; the old session never came back for a login.
   auto probe = emutest::OpenSession(emu_.Port());
   ASSERT_NE(probe.container, nullptr);

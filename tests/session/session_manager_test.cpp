@@ -1,6 +1,5 @@
 // ComGUIManager against the real ComGUI.Dll stand-in and the emulator process on loopback.
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,22 +130,6 @@ class ScopedEnv {
 
  private:
   const char* name_;
-};
-
-// Keeps a process stopped (SIGSTOP) until Continue or the end of the scope.
-class StoppedProcess {
- public:
-  explicit StoppedProcess(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
-  ~StoppedProcess() { Continue(); }
-  StoppedProcess(const StoppedProcess&) = delete;
-  StoppedProcess& operator=(const StoppedProcess&) = delete;
-  void Continue() {
-    if (pid_ > 0) kill(pid_, SIGCONT);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_;
 };
 
 size_t Count(const std::string& haystack, const std::string& needle) {
@@ -607,7 +590,7 @@ TEST_F(SessionTest, SilentServerDoesNotHoldReadsForLong) {
         return m->GetTicketObjectIds(5, ids) == 0 && ids.empty();
       },
   };
-  StoppedProcess stopped(emulator_.Pid());
+  emulator_.Suspend();
   int reads = 0;
   int defaults = 0;
   const int64_t start = NowMs();
@@ -620,7 +603,7 @@ TEST_F(SessionTest, SilentServerDoesNotHoldReadsForLong) {
   EXPECT_LT(elapsed, kHangBoundMs);
   EXPECT_TRUE(m->IsLoggedIn());
 
-  stopped.Continue();
+  emulator_.Resume();
   // Reads keep failing at once until the back-off is over, then one of them logs in again.
   bool answered = false;
   for (const int64_t resumed = NowMs(); !answered && NowMs() - resumed < 30000;) {

@@ -181,6 +181,7 @@ int EmulatorProcess::Stop(int timeoutMs) {
   if (pid_ <= 0) return -1;
   int status = -1;
   kill(pid_, SIGTERM);
+  kill(pid_, SIGCONT);
   if (!WaitExit(pid_, timeoutMs, status)) {
     kill(pid_, SIGKILL);
     WaitExit(pid_, 5000, status);
@@ -197,6 +198,14 @@ void EmulatorProcess::Kill() {
   WaitExit(pid_, 5000, status);
   pid_ = -1;
   port_ = 0;
+}
+
+void EmulatorProcess::Suspend() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void EmulatorProcess::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 }  // namespace test

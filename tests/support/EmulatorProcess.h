@@ -44,6 +44,10 @@ class EmulatorProcess {
   int Stop(int timeoutMs = 5000);
   // SIGKILL at once, as a crash would end it, and reaps the process.
   void Kill();
+  // SIGSTOP: the server keeps its connections and its port but answers nothing until Resume
+  // (SIGCONT). Stop resumes it first, so a test that fails while it is suspended leaves nothing behind.
+  void Suspend();
+  void Resume();
   bool Running() const { return pid_ > 0; }
 
   int Port() const { return port_; }

@@ -5,7 +5,7 @@
 // loopback TCP round trip per library call the pick makes; the ratio says how far above it a pick is.
 // The stand-in library's cache of earlier reads is off unless TRELLIS_COMGUI_NO_CACHE=0 is set, so that
 // every library call is a round trip, as the floor assumes. A second figure rebuilds every list on each
-// pick, as when two printers' lists differ.
+// pick, as when two printers' lists differ. CONNECTOR_BENCH_ROUNDS=1 prints each interleaved round.
 
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -268,6 +268,7 @@ double InterleavedRatio(int rounds) {
     const double pick = std::chrono::duration<double>(Clock::now() - start).count() / picks;
     const double calls = static_cast<double>(object.GetLibraryCallCount() - callsBefore) / picks;
     if (trip > 0 && calls > 0) ratios.push_back(pick / (calls * trip));
+    if (std::getenv("CONNECTOR_BENCH_ROUNDS")) std::printf("round: trip %.1f us, pick %.2f ms\n", trip * 1e6, pick * 1e3);
   }
   if (ratios.empty()) return 0;
   std::sort(ratios.begin(), ratios.end());

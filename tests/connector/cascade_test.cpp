@@ -42,17 +42,17 @@ std::string Directions() {
 
 // Two inks; Glossy for ink 1, Matte for ink 2, Canvas for both; resolution keys only for Glossy.
 std::string JetRgb() {
-  const std::string spec = kInfo + "Media/Spec/";
+  const std::string media = kInfo + "Media/Spec/";
   return PrinterXml(201,
       Manufacturer(201, "  Jet RGB ", "JR") + IntList(kInfo + "Color/LinMode", "1 37") +
       IntList(kInfo + "Halftone/Version", "3 4") + IntList(kInfo + "Ink/Value", "1 2") +
       TextList(kInfo + "Ink/Name", {"CMYK", "Light"}) +
-      IntList(spec + "TypeID", "10 20 " + std::to_string(kCanvasId)) +
-      TextList(spec + "TypeName", {"Glossy", "Matte", "Canvas"}) +
-      TextList(spec + "TypeUniqueID", {"U10", "U20", "U30"}) +
-      TextList(spec + "TypeDonorID", {"5", "6", "77"}) +
-      IntList(spec + "TypeID10/InkType", "1") + IntList(spec + "TypeID20/InkType", "2") +
-      IntList(spec + "TypeID10/0", "3 1") + IntList(spec + "TypeID10/1", "2") +
+      IntList(media + "TypeID", "10 20 " + std::to_string(kCanvasId)) +
+      TextList(media + "TypeName", {"Glossy", "Matte", "Canvas"}) +
+      TextList(media + "TypeUniqueID", {"U10", "U20", "U30"}) +
+      TextList(media + "TypeDonorID", {"5", "6", "77"}) +
+      IntList(media + "TypeID10/InkType", "1") + IntList(media + "TypeID20/InkType", "2") +
+      IntList(media + "TypeID10/0", "3 1") + IntList(media + "TypeID10/1", "2") +
       DoubleList(kInfo + "Resolution/X", "720 1440 360") + DoubleList(kInfo + "Resolution/Y", "720 720 360") +
       IntList(kInfo + "Quality/Value", "1 2 3") + TextList(kInfo + "Quality/Name", {"Draft", "Normal", "Fine"}) +
       IntList(kInfo + "Quality/Index", "0 1 -1 2 -1 -1 0 7 1") + Directions());
@@ -60,25 +60,25 @@ std::string JetRgb() {
 
 // Shares ink 1, Glossy, 720 x 720 and Fine with Jet RGB; its donor list is one short.
 std::string KappaRgb() {
-  const std::string spec = kInfo + "Media/Spec/";
+  const std::string media = kInfo + "Media/Spec/";
   return PrinterXml(209,
       Manufacturer(209, "Kappa RGB", "KR") + IntList(kInfo + "Color/LinMode", "37") +
       IntList(kInfo + "Ink/Value", "1 3") + TextList(kInfo + "Ink/Name", {"CMYK", "Orange"}) +
-      IntList(spec + "TypeID", "10 50") + TextList(spec + "TypeName", {"Glossy", "Film"}) +
-      TextList(spec + "TypeUniqueID", {"K10", "K50"}) + TextList(spec + "TypeDonorID", {"8"}) +
-      IntList(spec + "TypeID10/0", "1 3") +
+      IntList(media + "TypeID", "10 50") + TextList(media + "TypeName", {"Glossy", "Film"}) +
+      TextList(media + "TypeUniqueID", {"K10", "K50"}) + TextList(media + "TypeDonorID", {"8"}) +
+      IntList(media + "TypeID10/0", "1 3") +
       DoubleList(kInfo + "Resolution/X", "720 360") + DoubleList(kInfo + "Resolution/Y", "720 360") +
       IntList(kInfo + "Quality/Value", "1 3") + TextList(kInfo + "Quality/Name", {"Draft", "Fine"}) +
       Directions());
 }
 
 std::string AlphaSingle() {
-  const std::string spec = kInfo + "Media/Spec/";
+  const std::string media = kInfo + "Media/Spec/";
   return PrinterXml(207,
       Manufacturer(207, "Alpha RGB Single", "AS") + IntList(kInfo + "Color/LinMode", "37") +
       IntList(kInfo + "Ink/Value", "4") + TextList(kInfo + "Ink/Name", {"Pigment"}) +
-      IntList(spec + "TypeID", "40") + TextList(spec + "TypeName", {"Only Paper"}) +
-      IntList(spec + "TypeID40/InkType", "9") +
+      IntList(media + "TypeID", "40") + TextList(media + "TypeName", {"Only Paper"}) +
+      IntList(media + "TypeID40/InkType", "9") +
       DoubleList(kInfo + "Resolution/X", "600") + DoubleList(kInfo + "Resolution/Y", "600") +
       IntList(kInfo + "Quality/Value", "5") + TextList(kInfo + "Quality/Name", {"Standard"}) +
       IntList(kInfo + "Quality/Index", "0") + IntList(kInfo + "Option/ID", "1") +

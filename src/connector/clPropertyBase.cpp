@@ -581,6 +581,8 @@ void clPropertyBase::SetShortenedPath(wxWindow* parent, int id, const wxString& 
   wxClientDC dc(parent);
   dc.SetFont(control->GetFont());
   const int leadInWidth = dc.GetTextExtent(leadIn).GetWidth();
+  // The lead-in ends in a separator already; an absolute path would otherwise show two in a row.
+  if (path.StartsWith(wxString(separator))) path.erase(0, 1);
   bool tooWide = true;
   // Without a separator left there is nothing more to drop, whatever the stop flag says.
   while (tooWide) {

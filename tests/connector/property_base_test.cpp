@@ -394,9 +394,14 @@ TEST_F(PropertyBaseTest, ShortenedPathKeepsTheTail) {
   // Four characters or fewer stand as they are.
   base.SetShortenedPath(frame, kText, wxS("/a/b"), '/', true);
   EXPECT_EQ(text->GetValue(), wxS("/a/b"));
-  // A short path that fits still gets the lead-in; slashes become the separator.
+  // A short path that fits still gets the lead-in; slashes become the separator, and the root's
+  // separator is not doubled behind the lead-in.
   base.SetShortenedPath(frame, kText, wxS("/p/x.icc"), '\\', true);
-  EXPECT_EQ(text->GetValue(), wxS("\\...\\\\p\\x.icc"));
+  EXPECT_EQ(text->GetValue(), wxS("\\...\\p\\x.icc"));
+  base.SetShortenedPath(frame, kText, wxS("/usr/x.icc"), '/', true);
+  EXPECT_EQ(text->GetValue(), wxS("/.../usr/x.icc"));
+  base.SetShortenedPath(frame, kText, wxS("rel/x.icc"), '/', true);
+  EXPECT_EQ(text->GetValue(), wxS("/.../rel/x.icc"));
 
   wxString longPath;
   for (int i = 0; i < 30; ++i) longPath += wxString::Format(L"/folder%02d", i);

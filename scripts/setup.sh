@@ -19,9 +19,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# expat is always brought up to date: the current security fix matters more than a quiet run.
+# expat parses untrusted files: it is brought up to the current security update even when present.
+# The package lists are refreshed when they are more than a day old, so the candidate is current.
 need_expat_update=0
-if command -v apt-get >/dev/null; then
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -1)" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null 2>&1 || true
+  fi
   cand=$(apt-cache policy libexpat1-dev 2>/dev/null | awk '/Candidate:/ {print $2}')
   inst=$(dpkg-query -W -f='${Version}' libexpat1-dev 2>/dev/null || true)
   if [ -n "$cand" ] && [ "$cand" != "(none)" ] && [ "$cand" != "$inst" ]; then

@@ -1,10 +1,13 @@
 #include "ClientApp.h"
+#include "ClosedPort.h"
 #include "ComGUIManager.h"
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
 #include "EmulatorProcess.h"
+#include "GuiTestMain.h"
 #include "InstanceCheck.h"
 #include "SystemLanguage.h"
+#include "TempFolder.h"
 #include "MainFrame.h"
 #include "clFontEnumerator.h"
 
@@ -15,8 +18,6 @@
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/frame.h>
-#include <wx/init.h>
-#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/snglinst.h>
@@ -42,6 +43,8 @@
 
 extern char** environ;
 
+using trellis::test::ClosedPort;
+
 namespace {
 
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
@@ -53,26 +56,9 @@ struct Box {
 };
 std::vector<Box> g_boxes;
 
-// A loopback port that nothing listens on: bound once, then released.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/trellis-app-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    temp_ = tmpl;
     for (const char* sub : {"/home", "/config", "/program", "/data/KOV/KOV Harbour/Log/Temp", "/root"}) {
       ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(temp_ + sub), 0777, wxPATH_MKDIR_FULL));
     }
@@ -86,8 +72,6 @@ class AppTest : public ::testing::Test {
       for (wxWindow* w : wxTopLevelWindows) w->Destroy();
       Idle();
     }
-    std::string cmd = "rm -rf '" + temp_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   static void Idle() {
     for (int i = 0; i < 5; ++i) {
@@ -134,7 +118,8 @@ class AppTest : public ::testing::Test {
     return false;
   }
 
-  std::string temp_;
+  trellis::test::TempFolder folder_{"app"};
+  const std::string temp_ = folder_.Path();
 };
 
 const char kHarbourMessage[] =
@@ -518,31 +503,16 @@ TEST_F(AppTest, FontEnumeratorCollectsEveryFace) {
   EXPECT_FALSE(enumerator.GetFacenames().IsEmpty());
 }
 
-// Captures the toolkit's log so that no error becomes a modal box.
-class CaptureLog : public wxLog {
- protected:
-  void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override {
-    std::fprintf(stderr, "wx log: %s\n", static_cast<const char*>(msg.utf8_str()));
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new wxApp);
-  wxInitializer init(argc, argv);
-  if (!init.IsOk()) return 2;
-  delete wxLog::SetActiveTarget(new CaptureLog);
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << "wx assert " << file.utf8_str() << ":" << line << " " << func.utf8_str() << " "
-                  << cond.utf8_str() << " " << msg.utf8_str();
-  });
-  ui::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long style) {
-    g_boxes.push_back({Utf8(message), Utf8(caption), style});
-    return wxOK;
-  });
-  ui::SetFileDialogHandler([](const ui::FileRequest&, wxString&) { return false; });
-  return RUN_ALL_TESTS();
+  trellis::test::GuiTestOptions options;
+  options.beforeTests = [] {
+    ui::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long style) {
+      g_boxes.push_back({Utf8(message), Utf8(caption), style});
+      return wxOK;
+    });
+    ui::SetFileDialogHandler([](const ui::FileRequest&, wxString&) { return false; });
+  };
+  return trellis::test::RunGuiTests(argc, argv, options);
 }

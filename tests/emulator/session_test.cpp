@@ -1,9 +1,6 @@
 // Logins and ticket reads through the real ComGUI.Dll against a real emulator process.
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +10,12 @@
 #include <sstream>
 
 #include "ComGuiClient.h"
+#include "ClosedPort.h"
 #include "ComGuiCodes.h"
 #include "EmulatorProcess.h"
 
 using emutest::ComGui;
+using trellis::test::ClosedPort;
 using trellis::test::EmulatorProcess;
 
 namespace {
@@ -29,19 +28,6 @@ class SessionTest : public ::testing::Test {
   }
   EmulatorProcess emu_;
 };
-
-// A port on loopback that nothing listens on.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
   const ComGuiFunctionTable& t = ComGui();

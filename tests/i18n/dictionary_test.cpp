@@ -252,9 +252,9 @@ TEST(InitializeLocalization, LogsOneLineWhenTheFilesCannotBeUsed) {
   };
   for (const auto& c : cases) {
     TempFolder data;
-    const std::string logFolder = data / "KOV/KOV Harbour/Log";
+    const std::string logFolder = data.File("KOV/KOV Harbour/Log");
     std::filesystem::create_directories(logFolder);
-    std::filesystem::create_directories(data / "KOV/KOV Harbour/Log/Temp");
+    std::filesystem::create_directories(data.File("KOV/KOV Harbour/Log/Temp"));
     const char* oldData = std::getenv("TRELLIS_DATA_DIR");
     const std::string savedData = oldData ? oldData : "";
     setenv("TRELLIS_DATA_DIR", data.Path().c_str(), 1);
@@ -290,7 +290,7 @@ TEST(InitializeLocalization, WorksWithoutLogger) {
 
 TEST(InitializeLocalization, ProgramFolderMayHoldNonAsciiNames) {
   TempFolder temp;
-  const std::string program = temp / "Programme \xC3\xA4\xC3\xB6 \xE7\xA8\x8B\xE5\xBA\x8F";
+  const std::string program = temp.File("Programme \xC3\xA4\xC3\xB6 \xE7\xA8\x8B\xE5\xBA\x8F");
   WriteStrings(program, ".de", kGerman);
   SetSystemLanguageOverride(wxLANGUAGE_GERMAN_AUSTRIAN);
   LocalizationDictionary dictionary;

@@ -162,14 +162,14 @@ TEST(SystemLocale, GermanLocaleChoosesGermanFile) {
   const std::string localedef = "/usr/bin/localedef";
   if (access(localedef.c_str(), X_OK) != 0) GTEST_SKIP() << "localedef is not installed";
   TempFolder temp;
-  const int built = RunProcess({localedef, "-i", "de_DE", "-f", "UTF-8", temp / "de_DE.UTF-8"},
-                               {}, temp / "localedef.out");
-  if (!std::filesystem::exists(temp / "de_DE.UTF-8/LC_CTYPE")) {
+  const int built = RunProcess({localedef, "-i", "de_DE", "-f", "UTF-8", temp.File("de_DE.UTF-8")},
+                               {}, temp.File("localedef.out"));
+  if (!std::filesystem::exists(temp.File("de_DE.UTF-8/LC_CTYPE"))) {
     GTEST_SKIP() << "localedef could not build de_DE.UTF-8 (status " << built
-                 << "): " << ReadFile(temp / "localedef.out");
+                 << "): " << ReadFile(temp.File("localedef.out"));
   }
 
-  const std::string program = temp / "program";
+  const std::string program = temp.File("program");
   WriteStrings(program, ".de",
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Strings>\n"
                "  <String Name=\"Install\" Value=\"Installieren\"/>\n"
@@ -177,7 +177,7 @@ TEST(SystemLocale, GermanLocaleChoosesGermanFile) {
   WriteStrings(program, ".en",
                "<Strings><String Name=\"Install\" Value=\"Install (English file)\"/></Strings>");
 
-  const std::string output = temp / "child.out";
+  const std::string output = temp.File("child.out");
   const int status = RunProcess(
       {"/proc/self/exe", "--gtest_filter=SystemLocale.DISABLED_ChildUnderGermanLocale",
        "--gtest_also_run_disabled_tests"},

@@ -1,26 +1,14 @@
 #pragma once
-// Temporary folders, fixture files and child processes for the dictionary tests.
+// Fixture files and child processes for the dictionary tests.
+
+#include "TempFolder.h"
 
 #include <string>
 #include <vector>
 
 class wxString;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return m_path; }
-  // Path + "/" + relative.
-  std::string operator/(const std::string& relative) const;
-
- private:
-  std::string m_path;
-};
+using trellis::test::TempFolder;
 
 // Writes the bytes to the file, creating the folders above it.
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -3,13 +3,13 @@
 #include "IccChooser.h"
 #include "clDropTarget.h"
 #include "DialogSeam.h"
+#include "GuiTestMain.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dataobj.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stopwatch.h>
@@ -109,15 +109,4 @@ TEST(IccRealDrop, OnlyTheFirstOfThreeDroppedFilesCounts) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE() << "wx assert " << file.utf8_str() << ":" << line << " " << func.utf8_str() << " "
-                  << cond.utf8_str() << " " << msg.utf8_str();
-  });
-  wxApp::SetInstance(new wxApp);
-  wxInitializer init(argc, argv);
-  if (!init.IsOk()) return 2;
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return trellis::test::RunGuiTests(argc, argv); }

@@ -1,26 +1,16 @@
 #pragma once
-// Shared pieces of the session tests and benchmark: a temporary folder, a closed loopback port, and
-// the debug log in a temporary data folder.
+// Shared pieces of the session tests and benchmark: fixture files and the debug log in a temporary
+// data folder.
+
+#include "ClosedPort.h"
+#include "TempFolder.h"
 
 #include <string>
 
 namespace sessiontest {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// A loopback port with nothing listening on it.
-int ClosedPort();
+using trellis::test::ClosedPort;
+using trellis::test::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);

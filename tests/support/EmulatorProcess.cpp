@@ -1,5 +1,7 @@
 #include "EmulatorProcess.h"
 
+#include "TempFolder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,16 +25,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-void RemoveTree(const std::string& path) {
-  if (path.empty() || path == "/") return;
-  pid_t pid = fork();
-  if (pid == 0) {
-    execlp("rm", "rm", "-rf", "--", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (pid > 0) waitpid(pid, nullptr, 0);
 }
 
 // Waits for the child, at most timeoutMs; true when it has been reaped.

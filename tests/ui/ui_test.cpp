@@ -1,12 +1,11 @@
 #include "DialogSeam.h"
 #include "Folders.h"
+#include "GuiTestMain.h"
 #include "SizerWalk.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -161,10 +160,4 @@ TEST_F(UiTest, SeamAnswersInsteadOfDialogs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  wxApp::SetInstance(new wxApp);
-  wxInitializer init(argc, argv);
-  if (!init.IsOk()) return 2;
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return trellis::test::RunGuiTests(argc, argv); }

@@ -1,0 +1,35 @@
+#pragma once
+// A fresh folder under /tmp for one test, removed with everything in it when the object goes.
+//
+//   trellis::test::TempFolder temp("log");   // /tmp/trellis-log-XXXXXX
+//   WriteSomething(temp.File("a.xml"));
+//
+// Removal first gives the owner back every permission inside, so tests that take rights away from
+// files or folders leave nothing behind.
+
+#include <string>
+
+namespace trellis {
+namespace test {
+
+class TempFolder {
+ public:
+  // Throws std::runtime_error when no folder can be made.
+  explicit TempFolder(const std::string& tag = "test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Path + "/" + relative.
+  std::string File(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// chmod -R u+rwx, then rm -rf, without a shell, so that no quoting can go wrong.
+void RemoveTree(const std::string& path);
+
+}  // namespace test
+}  // namespace trellis

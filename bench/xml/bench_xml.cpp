@@ -42,6 +42,32 @@ void RawExpat() {
   if (!ok) std::abort();
 }
 
+void XMLCALL NoStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL NoEnd(void*, const XML_Char*) {}
+void XMLCALL NoText(void*, const XML_Char*, int) {}
+void XMLCALL NoComment(void*, const XML_Char*) {}
+
+// Expat with the loader's handlers registered but empty, fed in the loader's 1024-byte chunks: the part
+// of a load that is expat's own work once it reports every event. With a start handler expat also
+// stores each element's attributes, and with a character-data handler it delivers text in pieces.
+void ExpatWithHandlers() {
+  const std::string& bytes = Document();
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetElementHandler(parser, &NoStart, &NoEnd);
+  XML_SetCharacterDataHandler(parser, &NoText);
+  XML_SetCommentHandler(parser, &NoComment);
+  XML_SetDefaultHandlerExpand(parser, &NoText);
+  bool ok = true;
+  for (size_t at = 0;; at += 1024) {
+    const size_t length = std::min<size_t>(1024, bytes.size() - at);
+    const bool final = length < 1024;
+    ok = XML_Parse(parser, bytes.data() + at, static_cast<int>(length), final ? 1 : 0) == XML_STATUS_OK;
+    if (!ok || final) break;
+  }
+  XML_ParserFree(parser);
+  if (!ok) std::abort();
+}
+
 void Load(KovXmlDocument& doc) {
   const std::string& bytes = Document();
   if (!doc.LoadFromBytes(bytes.data(), bytes.size())) std::abort();
@@ -55,6 +81,11 @@ class NullOutputStream : public wxOutputStream {
 
 void BM_RawExpat(benchmark::State& state) {
   for (auto _ : state) RawExpat();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
+}
+
+void BM_ExpatWithHandlers(benchmark::State& state) {
+  for (auto _ : state) ExpatWithHandlers();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Document().size()));
 }
 
@@ -91,6 +122,7 @@ void BM_SaveToNullStream(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatWithHandlers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Free)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToNullStream)->Unit(benchmark::kMillisecond);
@@ -132,7 +164,9 @@ int main(int argc, char** argv) {
     bestFree = std::min(bestFree, std::chrono::duration<double, std::milli>(freed - loaded).count());
   }
   const double raw = BestMs(RawExpat, 7);
-  std::printf("best of 7: raw expat %.1f ms, load %.1f ms, free %.1f ms; load / raw expat = %.2f\n", raw,
-              best, bestFree, best / raw);
+  const double handlers = BestMs(ExpatWithHandlers, 7);
+  std::printf("best of 7: raw expat %.1f ms, expat with empty handlers %.1f ms, load %.1f ms, free %.1f ms; "
+              "load / raw expat = %.2f, load / expat with empty handlers = %.2f\n",
+              raw, handlers, best, bestFree, best / raw, best / handlers);
   return 0;
 }

@@ -1,5 +1,65 @@
 #include "KovXmlNode.h"
 
+#include "KovXmlPool.h"
+
+#include <new>
+
+// Under AddressSanitizer every object keeps its own heap block, so that misuse of a freed node is still
+// caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVXML_POOLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVXML_POOLED 0
+#endif
+#endif
+#ifndef KOVXML_POOLED
+#define KOVXML_POOLED 1
+#endif
+
+namespace {
+
+#if KOVXML_POOLED
+kovxml::SlotPool nodePool(sizeof(KovXmlNode));
+kovxml::SlotPool attributePool(sizeof(KovXmlAttribute));
+#endif
+
+// A class derived from these would not fit the slots; it gets ordinary heap blocks.
+void* PoolNew(kovxml::SlotPool* pool, size_t size, size_t slotSize) {
+  if (pool && size == slotSize) return pool->Allocate();
+  return ::operator new(size);
+}
+
+void PoolDelete(kovxml::SlotPool* pool, void* p, size_t size, size_t slotSize) {
+  if (pool && size == slotSize) {
+    pool->Free(p);
+  } else {
+    ::operator delete(p);
+  }
+}
+
+#if KOVXML_POOLED
+kovxml::SlotPool* NodePool() { return &nodePool; }
+kovxml::SlotPool* AttributePool() { return &attributePool; }
+#else
+kovxml::SlotPool* NodePool() { return nullptr; }
+kovxml::SlotPool* AttributePool() { return nullptr; }
+#endif
+
+}  // namespace
+
+void* KovXmlAttribute::operator new(size_t size) {
+  return PoolNew(AttributePool(), size, sizeof(KovXmlAttribute));
+}
+
+void KovXmlAttribute::operator delete(void* p, size_t size) {
+  PoolDelete(AttributePool(), p, size, sizeof(KovXmlAttribute));
+}
+
+void* KovXmlNode::operator new(size_t size) { return PoolNew(NodePool(), size, sizeof(KovXmlNode)); }
+
+void KovXmlNode::operator delete(void* p, size_t size) { PoolDelete(NodePool(), p, size, sizeof(KovXmlNode)); }
+
 KovXmlAttribute::KovXmlAttribute(const wxString& name, const wxString& value)
     : m_name(name), m_value(value) {}
 

@@ -3,11 +3,16 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 
 class KovXmlAttribute {
  public:
   KovXmlAttribute(const wxString& name, const wxString& value);
+
+  // Drawn from a pool of equal slots: a loaded tree holds very many of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   const wxString& GetName() const { return m_name; }
   const wxString& GetValue() const { return m_value; }
@@ -32,6 +37,10 @@ class KovXmlNode {
   ~KovXmlNode();
   KovXmlNode(const KovXmlNode&) = delete;
   KovXmlNode& operator=(const KovXmlNode&) = delete;
+
+  // Drawn from a pool of equal slots: a loaded tree holds very many of them.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   uint32_t GetType() const { return m_type; }
   const wxString& GetName() const { return m_name; }

@@ -1,5 +1,7 @@
 #include "KovXmlUtf8.h"
 
+#include <cstdint>
+#include <cstring>
 
 namespace kovxml {
 
@@ -28,13 +30,20 @@ void DecodeUtf8(const char* data, size_t length, std::wstring& scratch, wxString
   if (scratch.size() < length) scratch.resize(length);
   wchar_t* const start = &scratch[0];
   wchar_t* o = start;
-  while (in < end) {
-    const unsigned char c = *in;
-    if (c < 0x80) {
-      *o++ = c;
-      ++in;
-      continue;
+  for (;;) {
+    // Names, values and most text are ASCII: eight bytes are tested at once and widened in a loop the
+    // compiler vectorises.
+    while (end - in >= 8) {
+      uint64_t word;
+      std::memcpy(&word, in, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      for (int i = 0; i < 8; ++i) o[i] = in[i];
+      in += 8;
+      o += 8;
     }
+    while (in < end && *in < 0x80) *o++ = *in++;
+    if (in >= end) break;
+    const unsigned char c = *in;
     int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
     if (extra < 0 || c > 0xF4 || end - in <= extra) {
       *o++ = 0xFFFD;

@@ -2,6 +2,7 @@
 #include "Identity.h"
 #include "KovXmlDocument.h"
 #include "KovXmlNode.h"
+#include "TempFolder.h"
 #include "TicketDocument.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using trellis::test::TempFolder;
+
 namespace {
 
 std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
@@ -25,15 +28,8 @@ std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
 class ConnectionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/trellis-connections-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    temp_ = tmpl;
-    folder_ = wxString::FromUTF8(temp_ + "/KOV/Preferences/");
+    folder_ = wxString::FromUTF8(temp_.File("KOV/Preferences/"));
     ASSERT_TRUE(wxFileName::Mkdir(folder_, 0777, wxPATH_MKDIR_FULL));
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + temp_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string FilePath() const { return Utf8(folder_) + "Trellis Connections.xml"; }
   void WriteFile(const std::string& text) { std::ofstream(FilePath()) << text; }
@@ -88,7 +84,7 @@ class ConnectionsTest : public ::testing::Test {
     return file.Record(doc, choice);
   }
 
-  std::string temp_;
+  TempFolder temp_{"connections"};
   wxString folder_;
 };
 
@@ -113,7 +109,7 @@ TEST_F(ConnectionsTest, SaveServerTypeWritesTheKindOfTheIdentity) {
 }
 
 TEST_F(ConnectionsTest, SaveIntoMissingFolderFailsSilently) {
-  ConnectionsFile file(wxString::FromUTF8(temp_ + "/absent/"));
+  ConnectionsFile file(wxString::FromUTF8(temp_.File("absent/")));
   EXPECT_EQ(file.SaveServerType(2), 0);
   EXPECT_FALSE(wxFileName::FileExists(file.GetPath()));
 }
@@ -277,7 +273,7 @@ TEST_F(ConnectionsTest, RecordingTable) {
 }
 
 TEST_F(ConnectionsTest, RecordingCreatesTheMissingFolder) {
-  folder_ = wxString::FromUTF8(temp_ + "/new/KOV/Preferences/");
+  folder_ = wxString::FromUTF8(temp_.File("new/KOV/Preferences/"));
   ConnectionsFile file(folder_);
   TicketDocument doc;
   EXPECT_FALSE(file.Load(doc));
@@ -361,9 +357,8 @@ TEST(ConnectionEntryTest, PortFollowsTheKind) {
 }
 
 TEST(IdentityTest, EveryFirstByte) {
-  char tmpl[] = "/tmp/trellis-identity-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/Identity";
+  TempFolder temp("identity");
+  const std::string path = temp.File("Identity");
   const wxString wpath = wxString::FromUTF8(path);
   for (int byte = 0; byte < 256; ++byte) {
     {
@@ -395,8 +390,6 @@ TEST(IdentityTest, EveryFirstByte) {
   EXPECT_FALSE(IdentityShowsLoginDialog(1));
   EXPECT_TRUE(IdentityShowsLoginDialog(2));
   EXPECT_TRUE(IdentityShowsLoginDialog(3));
-  std::string cmd = std::string("rm -rf '") + tmpl + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace

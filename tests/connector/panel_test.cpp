@@ -4,6 +4,7 @@
 #include "DialogSeam.h"
 #include "ConnectorTestSupport.h"
 #include "PropertiesConnector.h"
+#include "TempFolder.h"
 #include "clPropertyConnector.h"
 
 #include <gtest/gtest.h>
@@ -181,10 +182,9 @@ TEST(ConnectorPanel, CloseEndsTheProgramThroughTheTopWindow) {
 namespace {
 
 TEST(ConnectorPanel, DroppedProfilesAreValidated) {
-  char pattern[] = "/tmp/trellis-connector-icc-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  const std::string copy = folder + "/Profil für Glänzend.icc";
+  trellis::test::TempFolder temp("connector-icc");
+  const std::string folder = temp.Path();
+  const std::string copy = temp.File("Profil für Glänzend.icc");
   ASSERT_EQ(std::system(("cp /usr/share/color/icc/sRGB.icc '" + copy + "'").c_str()), 0);
 
   std::vector<wxString> boxes;
@@ -227,7 +227,6 @@ TEST(ConnectorPanel, DroppedProfilesAreValidated) {
   InstallFailingDialogHandlers();
   frame->Destroy();
   PumpEvents(10);
-  ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

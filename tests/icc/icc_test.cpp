@@ -2,6 +2,7 @@
 #include "IccProfile.h"
 #include "clDropTarget.h"
 #include "DialogSeam.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -55,9 +56,6 @@ const wxString kNotRgb = wxS(
 class IccTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/trellis-icc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
     ui::SetMessageBoxHandler([this](const wxString& message, const wxString& caption, long style) {
       boxes_.push_back({caption, message, style});
       return wxOK;
@@ -66,8 +64,6 @@ class IccTest : public ::testing::Test {
   void TearDown() override {
     ui::SetMessageBoxHandler(nullptr);
     ui::SetFileDialogHandler(nullptr);
-    std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + name;
@@ -83,7 +79,8 @@ class IccTest : public ::testing::Test {
   }
   static wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str()); }
 
-  std::string dir_;
+  trellis::test::TempFolder temp_{"icc"};
+  const std::string dir_ = temp_.Path() + "/";
   std::vector<Box> boxes_;
 };
 

@@ -1,5 +1,6 @@
 #include "CClientPipeInstance.h"
 #include "CLogger.h"
+#include "TempFolder.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using trellis::test::TempFolder;
 
 namespace {
 
@@ -40,11 +43,8 @@ size_t Count(const std::string& haystack, const std::string& needle) {
 class LogFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/trellis-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("TRELLIS_DATA_DIR", root_.c_str(), 1);
-    logFolder_ = root_ + "/KOV/KOV Harbour/Log/";
+    setenv("TRELLIS_DATA_DIR", root_.Path().c_str(), 1);
+    logFolder_ = root_.File("KOV/KOV Harbour/Log/");
     logPath_ = logFolder_ + "Trellis.log";
     notifyPath_ = logFolder_ + "Temp/KovHarbourDbg.log";
     oldLocale_ = setlocale(LC_ALL, nullptr);
@@ -53,8 +53,6 @@ class LogFixture : public ::testing::Test {
   void TearDown() override {
     setlocale(LC_ALL, oldLocale_.c_str());
     unsetenv("TRELLIS_DATA_DIR");
-    std::string cmd = "chmod -R u+rwx '" + root_ + "' && rm -rf '" + root_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
   }
   void MakeLogFolders() {
     std::string cmd = "mkdir -p '" + logFolder_ + "Temp'";
@@ -72,7 +70,8 @@ class LogFixture : public ::testing::Test {
     return lines;
   }
 
-  std::string root_, logFolder_, logPath_, notifyPath_, oldLocale_;
+  TempFolder root_{"log"};
+  std::string logFolder_, logPath_, notifyPath_, oldLocale_;
 };
 
 TEST_F(LogFixture, InitNamesTheFilesAndNotifies) {
@@ -207,9 +206,8 @@ TEST_F(LogFixture, UnconvertibleRecordDisablesTheLog) {
 }
 
 TEST(ClientPipeInstance, PathAndRefusals) {
-  char pattern[] = "/tmp/trellis-pipe-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string file = std::string(pattern) + "/out.log";
+  TempFolder temp("pipe");
+  const std::string file = temp.File("out.log");
 
   CClientPipeInstance target;
   EXPECT_FALSE(target.WriteText(wxS("no path")));
@@ -222,15 +220,13 @@ TEST(ClientPipeInstance, PathAndRefusals) {
   EXPECT_EQ(ReadAll(file), "ab\r\n");
 
   // A file that cannot be opened still counts as written.
-  const std::string missing = std::string(pattern) + "/no/such/folder.log";
+  const std::string missing = temp.File("no/such/folder.log");
   target.SetPath(wxString::FromUTF8(missing.c_str()).wc_str());
   EXPECT_TRUE(target.WriteText(wxS("lost")));
 
   target.SetPath(wxS(""));
   EXPECT_TRUE(target.GetPath().empty());
   EXPECT_FALSE(target.WriteText(wxS("empty path")));
-  std::string cmd = std::string("rm -rf '") + pattern + "'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
 }  // namespace

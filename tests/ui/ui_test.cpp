@@ -2,6 +2,7 @@
 #include "Folders.h"
 #include "GuiTestMain.h"
 #include "SizerWalk.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -20,19 +21,15 @@ class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, wxS("t"));
-    char tmpl[] = "/tmp/trellis-ui-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    temp_ = wxString::FromUTF8(tmpl);
   }
   void TearDown() override {
     frame_->Destroy();
-    std::string cmd = "rm -rf '" + std::string(temp_.utf8_str()) + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   wxStaticText* Label(int id) { return new wxStaticText(frame_, id, wxS("x")); }
 
   wxFrame* frame_ = nullptr;
-  wxString temp_;
+  trellis::test::TempFolder folder_{"ui"};
+  const wxString temp_ = wxString::FromUTF8(folder_.Path());
 };
 
 TEST_F(UiTest, FindsHoldersDepthFirst) {

@@ -119,36 +119,38 @@ int ConnectTcp(const std::string& host, int port, const Deadline& deadline) {
   return fd;
 }
 
-int SendAll(int fd, const uint8_t* data, size_t size, const Deadline& deadline) {
-  while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+namespace {
+
+// Repeats `step(offset, left)` (one send or recv of what is left) until `size` bytes have passed,
+// waiting for `events` whenever the socket would block. A peer that closes counts as a protocol error.
+template <typename Step>
+int TransferAll(int fd, short events, size_t size, const Deadline& deadline, Step step) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = step(done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int r = WaitFor(fd, POLLOUT, deadline);
+      const int r = WaitFor(fd, events, deadline);
       if (r != 0) return r;
       continue;
     }
     if (n <= 0) return kErrProtocol;
-    data += n;
-    size -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return 0;
 }
 
+}  // namespace
+
+int SendAll(int fd, const uint8_t* data, size_t size, const Deadline& deadline) {
+  return TransferAll(fd, POLLOUT, size, deadline, [&](size_t at, size_t left) {
+    return send(fd, data + at, left, MSG_NOSIGNAL);
+  });
+}
+
 int RecvExact(int fd, uint8_t* data, size_t size, const Deadline& deadline) {
-  while (size > 0) {
-    ssize_t n = recv(fd, data, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int r = WaitFor(fd, POLLIN, deadline);
-      if (r != 0) return r;
-      continue;
-    }
-    if (n <= 0) return kErrProtocol;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
+  return TransferAll(fd, POLLIN, size, deadline,
+                     [&](size_t at, size_t left) { return recv(fd, data + at, left, 0); });
 }
 
 }  // namespace comgui

@@ -13,18 +13,8 @@ cd "$here"
 
 bash scripts/setup.sh
 
-# Runs a build step quietly; shows its output only when it fails.
-quiet() {
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    rm -f "$log"
-    echo "run.sh: failed: $*" >&2
-    return 1
-  fi
-  rm -f "$log"
-}
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+. "$here/scripts/lib.sh"
 
 echo "run.sh: building (build/)" >&2
 quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

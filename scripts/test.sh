@@ -6,18 +6,8 @@ cd "$here"
 bash scripts/setup.sh
 jobs=$(nproc)
 
-# Runs a build step quietly; shows its output only when it fails.
-quiet() {
-  local log
-  log=$(mktemp)
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    rm -f "$log"
-    echo "test.sh: failed: $*" >&2
-    return 1
-  fi
-  rm -f "$log"
-}
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+. "$here/scripts/lib.sh"
 
 # Fuzz targets (clang, libFuzzer, ASan, UBSan): their seed corpora are replayed as tests.
 quiet cmake -S . -B build-fuzz -DTRELLIS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using xmltest::Children;
@@ -136,3 +140,63 @@ TEST(KovXmlNode, DeepChainIsSearchedAndFreedWithoutRecursion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small tree whose every node and attribute carries its own number, so that two trees sharing storage
+// would show.
+KovXmlNode* NumberedTree(int seed) {
+  KovXmlNode* root = new KovXmlNode(KovXmlNode::Element, wxString::Format(wxS("r%d"), seed));
+  for (int i = 0; i < 50; ++i) {
+    KovXmlNode* child = new KovXmlNode(KovXmlNode::Element, wxS("c"));
+    child->AddAttribute(wxS("n"), wxString::Format(wxS("%d-%d"), seed, i));
+    child->AddChild(new KovXmlNode(KovXmlNode::Text, wxS("text"), wxString::Format(wxS("%d"), i)));
+    root->AddChild(child);
+  }
+  return root;
+}
+
+bool TreeIsIntact(const KovXmlNode* root, int seed) {
+  if (root->GetName() != wxString::Format(wxS("r%d"), seed)) return false;
+  int i = 0;
+  for (const KovXmlNode* c = root->GetChildren(); c; c = c->GetNext(), ++i) {
+    if (c->GetAttribute(wxS("n")) != wxString::Format(wxS("%d-%d"), seed, i)) return false;
+    if (!c->GetChildren() || c->GetChildren()->GetContent() != wxString::Format(wxS("%d"), i)) return false;
+  }
+  return i == 50;
+}
+
+}  // namespace
+
+// Nodes and attributes share storage between trees: trees built and freed on several threads at once,
+// trees freed on another thread than the one that built them, and storage given up and taken again when
+// no tree is left, all keep every tree whole.
+TEST(KovXmlNode, TreesOnSeveralThreads) {
+  std::vector<KovXmlNode*> handedOver(4, nullptr);
+  std::atomic<int> broken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &handedOver, &broken] {
+      for (int round = 0; round < 200; ++round) {
+        const int seed = t * 1000 + round;
+        KovXmlNode* a = NumberedTree(seed);
+        KovXmlNode* b = NumberedTree(seed + 500);
+        if (!TreeIsIntact(a, seed) || !TreeIsIntact(b, seed + 500)) ++broken;
+        delete a;
+        if (!TreeIsIntact(b, seed + 500)) ++broken;
+        delete b;
+      }
+      handedOver[t] = NumberedTree(t);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_TRUE(TreeIsIntact(handedOver[t], t));
+    delete handedOver[t];
+  }
+  EXPECT_EQ(broken.load(), 0);
+
+  KovXmlNode* again = NumberedTree(7);
+  EXPECT_TRUE(TreeIsIntact(again, 7));
+  delete again;
+}

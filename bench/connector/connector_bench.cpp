@@ -10,13 +10,10 @@
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
 #include "EmulatorProcess.h"
+#include "LoopbackEcho.h"
 #include "PropertiesConnector.h"
 #include "clPropertyConnector.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -180,66 +177,21 @@ void PrinterPick(benchmark::State& state, bool newLists) {
 void BM_PrinterPick(benchmark::State& state) { PrinterPick(state, false); }
 void BM_PrinterPickNewLists(benchmark::State& state) { PrinterPick(state, true); }
 
-// One byte there and back over loopback TCP, Nagle off on both ends.
-class PingPong {
- public:
-  PingPong() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    echo_ = std::thread([this] {
-      const int peer = accept(listener_, nullptr, nullptr);
-      if (peer < 0) return;
-      const int one = 1;
-      setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      char byte;
-      while (read(peer, &byte, 1) == 1 && write(peer, &byte, 1) == 1) {
-      }
-      close(peer);
-    });
-    client_ = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ok_ = connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+// Mean seconds per one-byte round trip over n trips; 0 on failure.
+double MeasureRoundTrip(trellis::test::LoopbackEcho& echo, int n) {
+  const auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    if (!echo.RoundTrip()) return 0;
   }
-  ~PingPong() {
-    if (client_ >= 0) close(client_);
-    if (echo_.joinable()) echo_.join();
-    close(listener_);
-  }
-  bool Trip() {
-    char byte = 'x';
-    return ok_ && write(client_, &byte, 1) == 1 && read(client_, &byte, 1) == 1;
-  }
-  // Mean seconds per round trip over n trips; 0 on failure.
-  double Measure(int n) {
-    const auto start = Clock::now();
-    for (int i = 0; i < n; ++i) {
-      if (!Trip()) return 0;
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count() / n;
-  }
-
- private:
-  int listener_ = -1;
-  int client_ = -1;
-  bool ok_ = false;
-  std::thread echo_;
-};
+  return std::chrono::duration<double>(Clock::now() - start).count() / n;
+}
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
-  PingPong pingPong;
+  trellis::test::LoopbackEcho echo;
   long trips = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
-    if (!pingPong.Trip()) {
+    if (!echo.RoundTrip()) {
       state.SkipWithError("round trip failed");
       break;
     }
@@ -253,11 +205,11 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
 double InterleavedRatio(int rounds) {
   BenchFrame* frame = g_world->frame;
   const clPropertyConnector& object = *frame->connector->GetPropertyObject();
-  PingPong pingPong;
+  trellis::test::LoopbackEcho echo;
   std::vector<double> ratios;
   int index = 1;
   for (int round = 0; round < rounds; ++round) {
-    const double trip = pingPong.Measure(5000);
+    const double trip = MeasureRoundTrip(echo, 5000);
     const uint64_t callsBefore = object.GetLibraryCallCount();
     const int picks = 40;
     const auto start = Clock::now();

@@ -3,10 +3,6 @@
 // loopback, with a large server description (40 printers, 300 media types, 24 resolutions). The floor
 // is one loopback TCP round trip per library call; the ratio says how far above it a pick stays.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +23,7 @@
 
 #include "ComGUIManager.h"
 #include "EmulatorProcess.h"
+#include "LoopbackEcho.h"
 #include "session_fixture.h"
 
 namespace {
@@ -129,85 +126,19 @@ void PrinterPick(CountingReader& r, int prnId) {
   benchmark::DoNotOptimize(inkNames);
 }
 
-// A tiny echo server on loopback for the round-trip floor.
-class EchoServer {
- public:
-  EchoServer() {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listen_, 1);
-    socklen_t len = sizeof a;
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      int c = accept(listen_, nullptr, nullptr);
-      int one = 1;
-      setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      char buffer[64];
-      for (;;) {
-        ssize_t n = recv(c, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        if (send(c, buffer, static_cast<size_t>(n), 0) != n) break;
-      }
-      close(c);
-    });
-  }
-  ~EchoServer() {
-    shutdown(listen_, SHUT_RDWR);
-    close(listen_);
-    thread_.join();
-  }
-  int Port() const { return port_; }
-
- private:
-  int listen_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-class EchoClient {
- public:
-  explicit EchoClient(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~EchoClient() { close(fd_); }
-  // A 16-byte request and its 16-byte answer, like the smallest frames of the library.
-  void PingPong() {
-    char buffer[16] = "ping";
-    send(fd_, buffer, sizeof buffer, 0);
-    size_t got = 0;
-    while (got < sizeof buffer) {
-      ssize_t n = recv(fd_, buffer + got, sizeof buffer - got, 0);
-      if (n <= 0) return;
-      got += static_cast<size_t>(n);
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
+// A 16-byte request and its 16-byte answer, like the smallest frames of the library.
+constexpr size_t kPingBytes = 16;
 
 // Median of several runs of 2000 ping-pongs, in seconds per round trip.
 double MeasureRoundTrip() {
   static double rtt = 0;
   if (rtt > 0) return rtt;
-  EchoServer server;
-  EchoClient client(server.Port());
-  for (int i = 0; i < 200; ++i) client.PingPong();
+  trellis::test::LoopbackEcho echo;
+  for (int i = 0; i < 200; ++i) echo.RoundTrip(kPingBytes);
   std::vector<double> runs;
   for (int run = 0; run < 7; ++run) {
     const auto start = Clock::now();
-    for (int i = 0; i < 2000; ++i) client.PingPong();
+    for (int i = 0; i < 2000; ++i) echo.RoundTrip(kPingBytes);
     runs.push_back(std::chrono::duration<double>(Clock::now() - start).count() / 2000);
   }
   std::sort(runs.begin(), runs.end());
@@ -313,9 +244,8 @@ void BM_PrinterPickWarmCache(benchmark::State& state) {
 }
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
-  EchoServer server;
-  EchoClient client(server.Port());
-  for (auto _ : state) client.PingPong();
+  trellis::test::LoopbackEcho echo;
+  for (auto _ : state) echo.RoundTrip(kPingBytes);
 }
 
 }  // namespace

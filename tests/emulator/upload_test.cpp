@@ -5,23 +5,17 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "ComGuiClient.h"
 #include "ComGuiCodes.h"
 #include "EmulatorProcess.h"
+#include "TempFolder.h"
 
 using emutest::ComGui;
 using trellis::test::EmulatorProcess;
+using trellis::test::ReadFile;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -65,12 +59,12 @@ TEST_F(UploadTest, StoresFilesBelowTheRoot) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Send(c.serverPath), 0) << c.serverPath;
-    EXPECT_EQ(ReadAll(c.stored), content_) << c.stored;
+    EXPECT_EQ(ReadFile(c.stored), content_) << c.stored;
   }
   // A second upload to the same name replaces the file.
   std::ofstream(local_, std::ios::binary | std::ios::trunc) << "second";
   EXPECT_EQ(Send("relative/deep/er/file.orv"), 0);
-  EXPECT_EQ(ReadAll(emu_.Root() + "/relative/deep/er/file.orv"), "second");
+  EXPECT_EQ(ReadFile(emu_.Root() + "/relative/deep/er/file.orv"), "second");
 }
 
 TEST_F(UploadTest, LargeAndEmptyFiles) {
@@ -78,11 +72,11 @@ TEST_F(UploadTest, LargeAndEmptyFiles) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 7);
   std::ofstream(local_, std::ios::binary | std::ios::trunc) << big;
   EXPECT_EQ(Send("big.icc"), 0);
-  EXPECT_EQ(ReadAll(emu_.Root() + "/big.icc"), big);
+  EXPECT_EQ(ReadFile(emu_.Root() + "/big.icc"), big);
   std::ofstream(local_, std::ios::binary | std::ios::trunc).flush();
   EXPECT_EQ(Send("empty.icc"), 0);
   EXPECT_TRUE(Exists(emu_.Root() + "/empty.icc"));
-  EXPECT_EQ(ReadAll(emu_.Root() + "/empty.icc"), "");
+  EXPECT_EQ(ReadFile(emu_.Root() + "/empty.icc"), "");
 }
 
 TEST_F(UploadTest, PathsLeavingTheRootAreRefused) {

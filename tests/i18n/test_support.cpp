@@ -9,10 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 extern char** environ;
 
@@ -45,18 +41,6 @@ class WxEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 }  // namespace
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteStrings(const std::string& programFolder, const std::string& suffix,
                   const std::string& bytes) {

@@ -8,11 +8,9 @@
 
 class wxString;
 
+using trellis::test::ReadFile;
 using trellis::test::TempFolder;
-
-// Writes the bytes to the file, creating the folders above it.
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+using trellis::test::WriteFile;
 
 // Writes a strings file for one suffix (".de") into the program folder's dictionary.
 void WriteStrings(const std::string& programFolder, const std::string& suffix,

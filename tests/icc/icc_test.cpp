@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,14 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+using trellis::test::ReadFile;
+
 namespace {
 
 const std::string kIccDir = "/usr/share/color/icc/";
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t Sig(const char (&s)[5]) {
   return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
@@ -73,7 +69,7 @@ class IccTest : public ::testing::Test {
   }
   // A real RGB profile's bytes with the colour space replaced.
   std::string WithColorSpace(const char (&space)[5]) {
-    std::string bytes = FileBytes(kIccDir + "sRGB.icc");
+    std::string bytes = ReadFile(kIccDir + "sRGB.icc");
     bytes.replace(16, 4, space, 4);
     return bytes;
   }
@@ -130,7 +126,7 @@ TEST(IccHeaderRead, RealProfiles) {
     ASSERT_EQ(ReadIccHeader(path.c_str(), &h), kIccOk) << c.file;
     EXPECT_EQ(h.colorSpace, Sig(c.space)) << c.file;
     EXPECT_EQ(h.deviceClass, Sig(c.cls)) << c.file;
-    EXPECT_EQ(h.size, FileBytes(path).size()) << c.file;
+    EXPECT_EQ(h.size, ReadFile(path).size()) << c.file;
     uint32_t space = 0, cls = 0;
     EXPECT_EQ(GetIccInfo(path.c_str(), space, cls), kIccOk);
     EXPECT_EQ(space, Sig(c.space)) << c.file;
@@ -139,7 +135,7 @@ TEST(IccHeaderRead, RealProfiles) {
 }
 
 TEST_F(IccTest, ReadResultCodes) {
-  const std::string srgb = FileBytes(kIccDir + "sRGB.icc");
+  const std::string srgb = ReadFile(kIccDir + "sRGB.icc");
   std::string noSig = srgb;
   noSig[36] = 'x';
   const std::string folder = dir_ + "folder.icc";
@@ -175,7 +171,7 @@ TEST_F(IccTest, ReadResultCodes) {
 }
 
 TEST_F(IccTest, OutValuesUntouchedOnFailure) {
-  const std::string path = Write("short.icc", FileBytes(kIccDir + "sRGB.icc").substr(0, 132));
+  const std::string path = Write("short.icc", ReadFile(kIccDir + "sRGB.icc").substr(0, 132));
   uint32_t space = 7, cls = 9;
   EXPECT_EQ(GetIccInfo(path.c_str(), space, cls), kIccTooShort);
   EXPECT_EQ(space, 7u);
@@ -184,7 +180,7 @@ TEST_F(IccTest, OutValuesUntouchedOnFailure) {
 
 // Only the header is read: a sparse file of 8 GiB behind a valid header passes like any other.
 TEST_F(IccTest, HugeSparseFileReadsOnlyTheHeader) {
-  const std::string path = Write("huge.icc", FileBytes(kIccDir + "sRGB.icc"));
+  const std::string path = Write("huge.icc", ReadFile(kIccDir + "sRGB.icc"));
   ASSERT_EQ(truncate(path.c_str(), off_t(8) << 30), 0);
   uint32_t space = 0, cls = 0;
   EXPECT_EQ(GetIccInfo(path.c_str(), space, cls), kIccOk);
@@ -196,7 +192,7 @@ TEST_F(IccTest, HugeSparseFileReadsOnlyTheHeader) {
 
 // Root reads whatever the mode says, so as root the check runs in a child that has become nobody.
 TEST_F(IccTest, UnreadableFile) {
-  const std::string path = Write("locked.icc", FileBytes(kIccDir + "sRGB.icc"));
+  const std::string path = Write("locked.icc", ReadFile(kIccDir + "sRGB.icc"));
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   if (geteuid() == 0) {
@@ -232,7 +228,7 @@ TEST(IccNarrowPath, Conversions) {
 
 TEST_F(IccTest, Validation) {
   struct Case { const char* name; std::string path; bool rgbRequired; bool passes; wxString caption; };
-  const std::string srgb = FileBytes(kIccDir + "sRGB.icc");
+  const std::string srgb = ReadFile(kIccDir + "sRGB.icc");
   const std::string folder = dir_ + "folder.icc";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::vector<Case> cases = {
@@ -281,7 +277,7 @@ TEST_F(IccTest, EmptyPathIsNotTested) {
 
 // The process runs in the C locale (see main), whose code page is not the file system's UTF-8.
 TEST_F(IccTest, NonAsciiPaths) {
-  const std::string srgb = FileBytes(kIccDir + "sRGB.icc");
+  const std::string srgb = ReadFile(kIccDir + "sRGB.icc");
   const char* names[] = {"Gr\xC3\xBCn Profil.icc", "\xE6\x97\xA5\xE6\x9C\xAC.icc",
                          "caf\xC3\xA9 \xE2\x82\xAC.icm"};
   // The local code page turns the umlaut into a byte that names no UTF-8 file.
@@ -291,7 +287,7 @@ TEST_F(IccTest, NonAsciiPaths) {
     EXPECT_EQ(ValidateIccProfile(W(path), true), W(path)) << name;
   }
   EXPECT_TRUE(boxes_.empty());
-  const std::string gray = Write("Gr\xC3\xA4u.icc", FileBytes(kIccDir + "Gray.icc"));
+  const std::string gray = Write("Gr\xC3\xA4u.icc", ReadFile(kIccDir + "Gray.icc"));
   EXPECT_EQ(ValidateIccProfile(W(gray), true), wxString());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, kWrongKind);

@@ -11,22 +11,14 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using trellis::test::ReadFile;
 using trellis::test::TempFolder;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -60,7 +52,7 @@ class LogFixture : public ::testing::Test {
   }
   std::vector<std::string> Records() {
     std::vector<std::string> lines;
-    std::string all = ReadAll(logPath_);
+    std::string all = ReadFile(logPath_);
     size_t start = 0;
     for (size_t end = all.find("\r\n"); end != std::string::npos; end = all.find("\r\n", start)) {
       lines.push_back(all.substr(start, end - start));
@@ -85,7 +77,7 @@ TEST_F(LogFixture, InitNamesTheFilesAndNotifies) {
   EXPECT_TRUE(log.IsEnabled());
   EXPECT_EQ(log.GetLogPath().utf8_string(), logPath_);
   EXPECT_EQ(log.GetNotificationPath().utf8_string(), notifyPath_);
-  EXPECT_EQ(ReadAll(notifyPath_), "createlog,Trellis");
+  EXPECT_EQ(ReadFile(notifyPath_), "createlog,Trellis");
   EXPECT_FALSE(Exists(logPath_));
 }
 
@@ -144,7 +136,7 @@ TEST_F(LogFixture, MessagesAreWrittenCharacterForCharacter) {
   };
   std::string expected;
   for (const auto& c : cases) log.Log(wxString::FromUTF8(c.message));
-  std::string all = ReadAll(logPath_);
+  std::string all = ReadFile(logPath_);
   size_t at = 0;
   for (const auto& c : cases) {
     std::string needle = std::string(",") + c.stored + "\r\n";
@@ -179,7 +171,7 @@ TEST_F(LogFixture, MissingOrUnwritableFolderLosesRecordsButStaysEnabled) {
       ASSERT_EQ(stat(logPath_.c_str(), &st), 0);
       EXPECT_TRUE(S_ISDIR(st.st_mode));
       // No failed attempts: only Init's notification could reach the (unwritable) Temp folder.
-      EXPECT_LE(Count(ReadAll(notifyPath_), "createlog,"), 1u);
+      EXPECT_LE(Count(ReadFile(notifyPath_), "createlog,"), 1u);
     } else {
       EXPECT_FALSE(Exists(logFolder_));
     }
@@ -198,8 +190,8 @@ TEST_F(LogFixture, UnconvertibleRecordDisablesTheLog) {
   log.Log(wxS("later, convertible"));
 
   EXPECT_EQ(log.GetSequenceNumber(), 2u);  // the failed record took its number; the later one none
-  EXPECT_EQ(Count(ReadAll(notifyPath_), "createlog,Trellis"), 11u);  // Init + ten failed attempts
-  EXPECT_EQ(ReadAll(notifyPath_).find("createlog,Trellis\r"), std::string::npos);
+  EXPECT_EQ(Count(ReadFile(notifyPath_), "createlog,Trellis"), 11u);  // Init + ten failed attempts
+  EXPECT_EQ(ReadFile(notifyPath_).find("createlog,Trellis\r"), std::string::npos);
   std::vector<std::string> lines = Records();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(",plain"), std::string::npos);
@@ -217,7 +209,7 @@ TEST(ClientPipeInstance, PathAndRefusals) {
   EXPECT_FALSE(target.WriteText(wxString()));
   EXPECT_TRUE(target.WriteText(wxS("a")));
   EXPECT_TRUE(target.WriteText(wxS("b\n")));
-  EXPECT_EQ(ReadAll(file), "ab\r\n");
+  EXPECT_EQ(ReadFile(file), "ab\r\n");
 
   // A file that cannot be opened still counts as written.
   const std::string missing = temp.File("no/such/folder.log");

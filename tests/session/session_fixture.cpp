@@ -1,21 +1,8 @@
 #include "session_fixture.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace sessiontest {
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string PrepareLogFolder() {
   static std::string logFile;

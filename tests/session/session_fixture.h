@@ -10,10 +10,9 @@
 namespace sessiontest {
 
 using trellis::test::ClosedPort;
+using trellis::test::ReadFile;
 using trellis::test::TempFolder;
-
-void WriteFile(const std::string& path, const std::string& text);
-std::string ReadFile(const std::string& path);
+using trellis::test::WriteFile;
 
 // Points TRELLIS_DATA_DIR at a fresh folder holding KOV/KOV Harbour/Log/ once per process; returns the
 // log file that a CLogger initialised with the name "Trellis" writes.

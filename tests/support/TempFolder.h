@@ -31,5 +31,10 @@ class TempFolder {
 // chmod -R u+rwx, then rm -rf, without a shell, so that no quoting can go wrong.
 void RemoveTree(const std::string& path);
 
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Replaces the file with the bytes, creating the folders above it; throws std::runtime_error on failure.
+void WriteFile(const std::string& path, const std::string& bytes);
+
 }  // namespace test
 }  // namespace trellis

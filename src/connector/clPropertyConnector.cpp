@@ -198,17 +198,22 @@ int clPropertyConnector::FillPrinters() {
   return 0;
 }
 
+std::vector<clPropertyConnector::Item> clPropertyConnector::NamedValues(const char* valueKey,
+                                                                       const char* nameKey) {
+  std::vector<int> values;
+  wxArrayString names;
+  TicketIntArray(kCapabilityObject, m_printerId, valueKey, values);
+  TicketStringArray(kCapabilityObject, m_printerId, nameKey, names);
+  std::vector<Item> items;
+  const size_t n = std::min(values.size(), names.size());
+  for (size_t i = 0; i < n; ++i) items.push_back({names[i], values[i]});
+  return items;
+}
+
 int clPropertyConnector::FillInkTypes() {
   if (!m_pTicketSource) return -1;
   std::vector<Item> items;
-  if (IsSelectionComplete(kLevelInk)) {
-    std::vector<int> values;
-    wxArrayString names;
-    TicketIntArray(kCapabilityObject, m_printerId, kKeyInkValue, values);
-    TicketStringArray(kCapabilityObject, m_printerId, kKeyInkName, names);
-    const size_t n = std::min(values.size(), names.size());
-    for (size_t i = 0; i < n; ++i) items.push_back({names[i], values[i]});
-  }
+  if (IsSelectionComplete(kLevelInk)) items = NamedValues(kKeyInkValue, kKeyInkName);
   RefillChoice(kIdInk, kLevelInk, items, m_inkValue, m_inkName);
   FillMediaTypes();
   return 0;
@@ -218,12 +223,7 @@ int clPropertyConnector::FillMediaTypes() {
   if (!m_pTicketSource) return -1;
   std::vector<Item> items;
   if (IsSelectionComplete(kLevelMediaType)) {
-    std::vector<int> ids;
-    wxArrayString names;
-    TicketIntArray(kCapabilityObject, m_printerId, kKeyTypeId, ids);
-    TicketStringArray(kCapabilityObject, m_printerId, kKeyTypeName, names);
-    const size_t n = std::min(ids.size(), names.size());
-    for (size_t i = 0; i < n; ++i) items.push_back({names[i], ids[i]});
+    items = NamedValues(kKeyTypeId, kKeyTypeName);
     const int inks = std::min(TicketValueCount(kCapabilityObject, m_printerId, kKeyInkValue),
                               TicketValueCount(kCapabilityObject, m_printerId, kKeyInkName));
     if (inks > 1) {

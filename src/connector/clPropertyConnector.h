@@ -109,6 +109,8 @@ class clPropertyConnector : public clPropertyBase {
   void RefillChoice(int id, int level, const std::vector<Item>& items, int& data, wxString& text);
   // Makes the list hold the placeholder (when asked) and the items, in that order.
   void ReplaceItems(wxItemContainer* choice, bool placeholder, const std::vector<Item>& items);
+  // The selected printer's list of values and its parallel list of names as items, as far as both go.
+  std::vector<Item> NamedValues(const char* valueKey, const char* nameKey);
   void ReadSelection(int id, int& data, wxString& text) const;
   void DecodeResolution(int data);
   void ShowIccPath();

@@ -20,8 +20,8 @@
 namespace {
 
 #if KOVXML_POOLED
-kovxml::SlotPool nodePool(sizeof(KovXmlNode));
-kovxml::SlotPool attributePool(sizeof(KovXmlAttribute));
+kovxml::SlotPool nodePool(sizeof(KovXmlNode), alignof(KovXmlNode));
+kovxml::SlotPool attributePool(sizeof(KovXmlAttribute), alignof(KovXmlAttribute));
 #endif
 
 // A class derived from these would not fit the slots; it gets ordinary heap blocks.

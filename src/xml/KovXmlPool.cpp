@@ -24,7 +24,7 @@ void* SlotPool::Allocate() {
     m_free = m_free->next;
   } else {
     if (static_cast<size_t>(m_bumpEnd - m_bump) < m_slotSize) {
-      const size_t header = Rounded(sizeof(Block));
+      const size_t header = Rounded(sizeof(Block), alignof(std::max_align_t));
       char* raw = static_cast<char*>(::operator new(kBlockBytes, std::nothrow));
       if (!raw) {
         Unlock();

@@ -13,7 +13,8 @@ namespace kovxml {
 class SlotPool {
  public:
   // Constant-initialised, so a pool is usable by any static object whatever the construction order.
-  constexpr explicit SlotPool(size_t slotSize) : m_slotSize(Rounded(slotSize)) {}
+  // Slots keep the alignment of the type they hold, and no more, so that no slot carries padding.
+  constexpr SlotPool(size_t slotSize, size_t alignment) : m_slotSize(Rounded(slotSize, alignment)) {}
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
 
@@ -24,9 +25,9 @@ class SlotPool {
  private:
   struct Block;
 
-  static constexpr size_t Rounded(size_t size) {
-    return ((size < sizeof(void*) ? sizeof(void*) : size) + alignof(std::max_align_t) - 1) /
-           alignof(std::max_align_t) * alignof(std::max_align_t);
+  static constexpr size_t Rounded(size_t size, size_t alignment) {
+    if (alignment < alignof(void*)) alignment = alignof(void*);
+    return ((size < sizeof(void*) ? sizeof(void*) : size) + alignment - 1) / alignment * alignment;
   }
   struct FreeSlot {
     FreeSlot* next;

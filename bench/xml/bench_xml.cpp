@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
   // Each load is timed on its own; the tree is freed outside the timing and timed separately. glibc
   // defers merging freed blocks until a later large request, which would bill the next load for this
   // free: malloc_trim does that work here, inside the free's time.
+  // The benchmarks above may leave freed but untrimmed blocks behind; without a trim first, the first load
+  // here would find its pages already mapped and be the only one timed without page faults.
+  malloc_trim(0);
   double best = 1e300, bestFree = 1e300;
   for (int i = 0; i < 7; ++i) {
     KovXmlDocument* doc = new KovXmlDocument();

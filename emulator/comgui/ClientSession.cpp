@@ -29,6 +29,8 @@ int StatusToCode(int32_t status) {
       return kErrServerIo;
     case emuproto::kStatusTooLarge:
       return kErrTooLarge;
+    case emuproto::kStatusRejected:
+      return kErrRejected;
     default:
       return kErrProtocol;
   }

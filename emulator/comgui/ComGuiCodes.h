@@ -17,6 +17,7 @@ enum Code : int {
   kErrHostUnknown = -110,     // host name without an IPv4 address
   kErrArgument = -111,        // null or oversized argument
   kErrTooLarge = -112,        // the server refused the size
+  kErrRejected = -113,        // the server checked the file and refused its content
 };
 
 // Budget of every call that talks to a server, in milliseconds.

@@ -62,6 +62,7 @@ enum EmuStatus : int32_t {
   kStatusTooLarge = 6,
   kStatusUploadOrder = 7,
   kStatusUnknownOpcode = 8,
+  kStatusRejected = 9,  // the server checked the file's content and refused it
 };
 
 // Value types as the ticket reads name them.

@@ -130,7 +130,7 @@ int RootFolder::BeginUpload(const std::string& serverPath, Upload& upload) {
   }
   static unsigned counter = 0;
   std::string tmp = ".upload-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".part";
-  int fd = openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = openat(dir, tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     close(dir);
     return emuproto::kStatusIoError;
@@ -158,6 +158,20 @@ int RootFolder::Upload::Append(const uint8_t* data, size_t size) {
     written_ += static_cast<uint64_t>(n);
   }
   return emuproto::kStatusOk;
+}
+
+bool RootFolder::Upload::ReadBack(std::string& bytes, size_t limit) const {
+  bytes.clear();
+  if (fd_ < 0 || written_ > limit) return false;
+  bytes.resize(static_cast<size_t>(written_));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pread(fd_, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 int RootFolder::Upload::Commit() {

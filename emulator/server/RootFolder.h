@@ -34,6 +34,8 @@ class RootFolder {
     uint64_t Written() const { return written_; }
     const std::string& ServerPath() const { return serverPath_; }
     int Append(const uint8_t* data, size_t size);
+    // The bytes written so far, when they are no more than `limit`.
+    bool ReadBack(std::string& bytes, size_t limit) const;
     int Commit();
     void Abort();
 

@@ -1,5 +1,8 @@
 #include "Server.h"
 
+#include "OrvCheck.h"
+#include "OrvFile.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -386,6 +389,14 @@ void Server::HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t 
     status = kStatusTooLarge;
   }
   if (status == kStatusOk) status = c.upload.Append(req.data.data(), req.data.size());
+  if (status == kStatusOk && req.final && IsOrvPath(req.serverPath)) {
+    std::string bytes;
+    std::string report = "unreadable or too large";
+    const bool accepted = c.upload.ReadBack(bytes, orvfile::kMaxFileBytes) &&
+                          CheckOrvFile(bytes, description_, report);
+    LogLine("ORV " + req.serverPath + (accepted ? " links " : " refused: ") + report);
+    if (!accepted) status = kStatusRejected;
+  }
   if (status == kStatusOk && req.final) {
     uint64_t size = c.upload.Written();
     status = c.upload.Commit();

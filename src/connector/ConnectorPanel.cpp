@@ -98,8 +98,13 @@ wxSizer* BuildConnectorPanel(wxWindow* parent, bool fit, bool attach) {
 
   wxFlexGridSizer* buttons = new wxFlexGridSizer(4, 0, 0);
   buttons->AddGrowableCol(0);
-  buttons->Add(new wxStaticText(parent, C::kIdStatus, Text("Profile successfully installed")), 0,
-               wxEXPAND | wxALIGN_CENTER_VERTICAL);
+  // The status line takes what the buttons leave and ends in an ellipsis when its text is longer
+  // (the full text is its tool tip): a long message in any language never covers a button.
+  wxStaticText* status = new wxStaticText(parent, C::kIdStatus, Text("Profile successfully installed"),
+                                          wxDefaultPosition, wxDefaultSize,
+                                          wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+  status->SetMinSize(wxSize(10, -1));
+  buttons->Add(status, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   const int buttonFlags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT;
   buttons->Add(new wxButton(parent, C::kIdInstall, Text("Install")), 0, buttonFlags, 10);
   buttons->Add(new wxButton(parent, C::kIdClose, Text("Close")), 0, buttonFlags, 10);

@@ -18,6 +18,7 @@
 #include <wx/valtext.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -574,7 +575,10 @@ void clPropertyBase::SetShortenedPath(wxWindow* parent, int id, const wxString& 
     control->SetValue(text);
     return;
   }
-  const int available = control->GetSize().GetWidth() - 4;
+  // The text field's own padding and border, which GTK's theme sets (about 9 pixels a side), so
+  // that the tail of the path stays inside the visible part of the field.
+  const int padding = std::max(4, control->GetSizeFromTextSize(0, -1).GetWidth());
+  const int available = control->GetSize().GetWidth() - padding;
   wxString path = text;
   path.Replace(wxString::FromAscii("/"), wxString(separator));
   const wxString leadIn = wxString(separator) + wxString::FromAscii("...") + wxString(separator);

@@ -75,6 +75,7 @@ clPropertyConnector::clPropertyConnector(CLogger* logger)
       m_printerId(-1),
       m_inkValue(-1),
       m_mediaTypeId(-1),
+      m_resolvedMediaTypeId(-1),
       m_resolutionX(-1.0),
       m_resolutionY(-1.0),
       m_printModeValue(-1),
@@ -91,14 +92,16 @@ int clPropertyConnector::LoadFromTicket() { return FillPrinters(); }
 bool clPropertyConnector::IsSelectionComplete(int level) const {
   if (level > 1 && m_printerId < 0) return false;
   if (level > 2 && m_inkValue < 0) return false;
-  if (level > 3 && !(m_mediaTypeId >= 0 || GetItemCount(m_pParentWindow, kIdMediaType, 0) == 1)) {
-    return false;
-  }
+  if (level > 3 && !(m_mediaTypeId >= 0 || HoldsSingleItem(kIdMediaType))) return false;
   if (level > 4 && !(m_resolutionX > 0 && m_resolutionY > 0)) return false;
-  if (level > 5 && !(m_printModeValue >= 0 || GetItemCount(m_pParentWindow, kIdPrintMode, 0) == 1)) {
-    return false;
-  }
+  if (level > 5 && !(m_printModeValue >= 0 || HoldsSingleItem(kIdPrintMode))) return false;
   return true;
+}
+
+// A list left with nothing but its placeholder holds one item too, but nothing has been chosen.
+bool clPropertyConnector::HoldsSingleItem(int id) const {
+  return GetItemCount(m_pParentWindow, id, 0) == 1 &&
+         FindItemByData(m_pParentWindow, id, kPlaceholderData, wxNOT_FOUND) == wxNOT_FOUND;
 }
 
 void clPropertyConnector::ReadSelection(int id, int& data, wxString& text) const {
@@ -384,14 +387,16 @@ void clPropertyConnector::ResolveMediaIdentity() {
       break;
     }
   }
+  // The link's id is kept apart from the chosen one, which the lists below go on reading by.
+  m_resolvedMediaTypeId = m_mediaTypeId;
   if (p < 0 || names[p].empty()) return;
   // Without a type id at p there is no id to resolve; the donor id alone would not match it.
   if (donors.size() == names.size() && static_cast<size_t>(p) < ids.size()) {
     m_donorId = donors[p];
     if (donorsRead && (ids[p] & kDonorFlag) != 0) {
-      m_mediaTypeId = std::atoi(donors[p].utf8_str());
+      m_resolvedMediaTypeId = std::atoi(donors[p].utf8_str());
     } else {
-      m_mediaTypeId = ids[p];
+      m_resolvedMediaTypeId = ids[p];
     }
   }
   if (unique.size() == names.size()) m_uniqueId = unique[p];
@@ -489,8 +494,8 @@ void clPropertyConnector::SetIccProfile(const wxString& path) {
 
 wxString clPropertyConnector::ChooseIccProfile() {
   const wxString start = TicketString(kSystemObject, 0, kKeyPaperProfiles, wxString());
-  const wxString current = GetText(m_pParentWindow, kIdIccPath, wxString());
-  return ::ChooseIccProfile(m_pParentWindow, m_rgbOnly, start, current);
+  // The field shows a shortened path; the dialog starts from the stored one.
+  return ::ChooseIccProfile(m_pParentWindow, m_rgbOnly, start, m_iccProfilePath);
 }
 
 wxString clPropertyConnector::ValidateIccProfile(const wxString& path, bool rgbRequired) {
@@ -502,16 +507,6 @@ void clPropertyConnector::SetProgramFolder(const wxString& folder) {
 }
 
 void clPropertyConnector::SetLocalServer(bool local) { m_serverIsLocal = local; }
-
-void clPropertyConnector::SetInstaller(Installer installer) { m_installer = std::move(installer); }
-
-int clPropertyConnector::CreateAndInstallORV() {
-  if (!m_installer) {
-    Log(wxString::FromAscii("clPropertyConnector::CreateAndInstallORV(): no profile-link writer installed"));
-    return kErrorInstallNotAvailable;
-  }
-  return m_installer(*this);
-}
 
 void clPropertyConnector::ShowStatus(int status, int code) {
   wxString text;
@@ -525,7 +520,8 @@ void clPropertyConnector::ShowStatus(int status, int code) {
   }
   SetLabelText(m_pParentWindow, kIdStatus, text);
   SetTextColour(m_pParentWindow, kIdStatus, colour);
-  // The label resizes itself to the new text; its row must follow or a long code runs under the buttons.
+  // The line may show the text shortened; the tool tip always holds all of it.
+  SetToolTipText(m_pParentWindow, kIdStatus, text, 0);
   RelayoutControl(m_pParentWindow, kIdStatus);
 }
 
@@ -563,10 +559,10 @@ void clPropertyConnector::UpdateControls() {
   wxWindow* parent = m_pParentWindow;
   const bool p = m_printerId >= 0;
   const bool i = m_inkValue >= 0;
-  const bool m = m_mediaTypeId >= 0 || GetItemCount(parent, kIdMediaType, 0) == 1;
+  const bool m = m_mediaTypeId >= 0 || HoldsSingleItem(kIdMediaType);
   const bool r = m_resolutionX > 0 && m_resolutionY > 0;
-  const bool q = m_printModeValue >= 0 || GetItemCount(parent, kIdPrintMode, 0) == 1;
-  const bool d = m_printDirectionValue >= 0 || GetItemCount(parent, kIdPrintDirection, 0) == 1;
+  const bool q = m_printModeValue >= 0 || HoldsSingleItem(kIdPrintMode);
+  const bool d = m_printDirectionValue >= 0 || HoldsSingleItem(kIdPrintDirection);
   const bool f = !m_iccProfilePath.empty();
   EnableControl(parent, kIdInk, p);
   EnableControl(parent, kIdMediaType, p && i);

@@ -6,7 +6,6 @@
 
 #include "clPropertyBase.h"
 
-#include <functional>
 #include <vector>
 
 class clPropertyConnector : public clPropertyBase {
@@ -41,11 +40,18 @@ class clPropertyConnector : public clPropertyBase {
                kLevelPrintDirection = 6 };
   // Status line states.
   enum : int { kStatusClear = 0, kStatusSuccess = 1, kStatusFailure = 2 };
-  // Result of an Install while no profile-link writer is wired in.
-  enum : int { kErrorInstallNotAvailable = -40 };
-
-  // Creates the profile link for the current choice and installs it; 0 on success.
-  using Installer = std::function<int(clPropertyConnector&)>;
+  // Results of Install beside 0 and the profile-link library's and the transfer's own codes.
+  enum : int {
+    kErrorMediaNameEmpty = -20,
+    kErrorProfileMissing = -21,
+    kErrorDestinationFolder = -22,    // missing, relative, not creatable or not writable
+    kErrorUnsafePrinterName = -23,    // the printer name cannot name a folder
+    kErrorProfileCopy = -24,          // the profile could not be copied beside the link
+    kErrorOrvLibraryMissing = -25,
+    kErrorProfileCopyDiffers = -26,   // a copy of that name holds another profile
+    kErrorTemporaryFolder = -27,      // no private folder for the file sent to a remote server
+    kErrorNoHalftoneVersion = -28,    // the printer reports no halftone version
+  };
 
   explicit clPropertyConnector(CLogger* logger);
   ~clPropertyConnector() override;
@@ -70,9 +76,8 @@ class clPropertyConnector : public clPropertyBase {
   void SetLocalServer(bool local);
   void ShowStatus(int status, int code);
 
-  // The profile-link writer's seam: Install runs ResolveMediaIdentity, then this, then ShowStatus.
-  // Until a writer is installed, Install reports kErrorInstallNotAvailable.
-  void SetInstaller(Installer installer);
+  // Writes the profile link for the current choice and installs it beside a copy of the profile;
+  // 0 on success. Install runs ResolveMediaIdentity first and shows the outcome with ShowStatus.
   int CreateAndInstallORV();
 
   // The printing condition, for the profile-link writer and for tests.
@@ -82,6 +87,9 @@ class clPropertyConnector : public clPropertyBase {
   int GetPrinterId() const { return m_printerId; }
   int GetInkValue() const { return m_inkValue; }
   int GetMediaTypeId() const { return m_mediaTypeId; }
+  // The media type id the profile link carries: the chosen one, or its donor's after
+  // ResolveMediaIdentity. The lists go on using the chosen one.
+  int GetResolvedMediaTypeId() const { return m_resolvedMediaTypeId; }
   const wxString& GetMediaName() const { return m_mediaName; }
   double GetResolutionX() const { return m_resolutionX; }
   double GetResolutionY() const { return m_resolutionY; }
@@ -112,6 +120,8 @@ class clPropertyConnector : public clPropertyBase {
   // The selected printer's list of values and its parallel list of names as items, as far as both go.
   std::vector<Item> NamedValues(const char* valueKey, const char* nameKey);
   void ReadSelection(int id, int& data, wxString& text) const;
+  // True when the list holds one item that is not the placeholder.
+  bool HoldsSingleItem(int id) const;
   void DecodeResolution(int data);
   void ShowIccPath();
   wxString PrinterShortName();
@@ -123,6 +133,7 @@ class clPropertyConnector : public clPropertyBase {
   int m_printerId;
   int m_inkValue;
   int m_mediaTypeId;
+  int m_resolvedMediaTypeId;
   wxString m_mediaName;
   double m_resolutionX;
   double m_resolutionY;
@@ -138,5 +149,4 @@ class clPropertyConnector : public clPropertyBase {
   wxString m_printModeName;
   wxString m_donorId;
   wxString m_uniqueId;
-  Installer m_installer;
 };

@@ -48,6 +48,7 @@ ConnectorFrame::ConnectorFrame() : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
   panel = new wxPanel(this);
   BuildConnectorPanel(panel, false, true);
   connector->SetParentWindow(panel);
+  connector->SetProgramFolder(wxString::FromUTF8(TRELLIS_BIN_DIR));
   SetClientSize(600, 420);
   panel->SetSize(GetClientSize());
   panel->Layout();
@@ -164,6 +165,8 @@ EmulatorSession::EmulatorSession(const std::string& text, bool isFile) {
 void EmulatorSession::Kill() { m_process.Kill(); }
 
 const std::string& EmulatorSession::Root() const { return m_process.Root(); }
+
+std::string EmulatorSession::Log() const { return m_process.StderrText(); }
 
 EmulatorSession::~EmulatorSession() {
   if (m_manager && m_process.Running()) m_manager->Logout(0);

@@ -18,8 +18,10 @@ class clPropertyConnector;
 class wxPanel;
 
 std::vector<wxString>& CapturedLog();
-// Message boxes and file dialogs that a test does not answer itself fail it.
+// Message boxes and file dialogs that a test does not answer itself fail it; a file that an Install
+// would show in the file manager is recorded in RevealedPaths() instead.
 void InstallFailingDialogHandlers();
+std::vector<wxString>& RevealedPaths();
 
 // Runs pending events for about `ms` milliseconds.
 void PumpEvents(int ms);
@@ -72,6 +74,8 @@ class EmulatorSession {
   void Kill();
   // The server's own folder.
   const std::string& Root() const;
+  // What the emulator has logged so far.
+  std::string Log() const;
 
  private:
   EmulatorSession(const std::string& text, bool isFile);

@@ -408,57 +408,66 @@ TEST_F(CascadeTest, ResolveMediaIdentityUsesDonorsAndUniqueIds) {
     PickText(Panel(), C::kIdMediaType, wxString::FromUTF8(c.media));
     const int before = frame->Object().GetMediaTypeId();
     frame->Object().ResolveMediaIdentity();
-    EXPECT_EQ(frame->Object().GetMediaTypeId(), c.id);
+    EXPECT_EQ(frame->Object().GetResolvedMediaTypeId(), c.id);
     EXPECT_EQ(Utf8(frame->Object().GetDonorId()), c.donor);
     EXPECT_EQ(Utf8(frame->Object().GetUniqueId()), c.unique);
-    if (std::string(c.donor).empty()) {
-      EXPECT_EQ(frame->Object().GetMediaTypeId(), before);
-    }
+    // The chosen id, which the lists below read by, never changes.
+    EXPECT_EQ(frame->Object().GetMediaTypeId(), before);
   }
   // A media type name that is not among the type names changes nothing.
   PickText(Panel(), C::kIdMediaType, wxS("Select"));
   frame->Object().ResolveMediaIdentity();
-  EXPECT_EQ(frame->Object().GetMediaTypeId(), -9999);
+  EXPECT_EQ(frame->Object().GetResolvedMediaTypeId(), -9999);
   EXPECT_EQ(Utf8(frame->Object().GetUniqueId()), "K50");
 }
 
-TEST_F(CascadeTest, InstallResolvesTheMediaIdentityAndShowsTheOutcome) {
+TEST_F(CascadeTest, InstallLeavesTheListsAsTheyWere) {
   PickText(Panel(), C::kIdPrinter, wxS("Jet RGB"));
   PickText(Panel(), C::kIdInk, wxS("CMYK"));
   PickText(Panel(), C::kIdMediaType, wxS("Canvas"));
   PickText(Panel(), C::kIdResolution, wxS("720 x 720 dpi"));
+  const Items modes = List(C::kIdPrintMode);
   PickText(Panel(), C::kIdPrintMode, wxS("Normal"));
   frame->connector->SetIccProfile(wxString::FromUTF8(kRgbProfile));
   ASSERT_TRUE(ReadEnabled(Panel()).install);
 
-  // No profile-link writer yet: a failure, never a success.
   Click(Panel(), C::kIdInstall);
-  EXPECT_EQ(StatusLine(Panel())->GetLabel(), wxS("Could not connect profile. Error -40"));
-  EXPECT_EQ(StatusLine(Panel())->GetForegroundColour(), *wxRED);
-  EXPECT_EQ(frame->Object().GetMediaTypeId(), 77);
+  EXPECT_EQ(StatusLine(Panel())->GetLabel(), wxS("Profile successfully connected"));
+  EXPECT_EQ(frame->Object().GetResolvedMediaTypeId(), 77);
+  EXPECT_EQ(frame->Object().GetMediaTypeId(), kCanvasId);
+  // Picking the resolution again lists the same print modes as before the Install.
+  PickText(Panel(), C::kIdResolution, wxS("720 x 720 dpi"));
+  EXPECT_EQ(List(C::kIdPrintMode), modes);
+}
 
-  struct Case {
-    int result;
-    const char* status;
-    bool red;
-  } cases[] = {{0, "Profile successfully connected", false},
-               {-21, "Could not connect profile. Error -21", true},
-               {-35, "Could not connect profile. Error -35", true}};
-  for (const auto& c : cases) {
-    int seenId = 0;
-    frame->Object().SetInstaller([&](clPropertyConnector& object) {
-      seenId = object.GetMediaTypeId();
-      return c.result;
-    });
-    Click(Panel(), C::kIdInstall2);
-    EXPECT_EQ(seenId, 77);
-    EXPECT_EQ(Utf8(StatusLine(Panel())->GetLabel()), c.status);
-    EXPECT_EQ(StatusLine(Panel())->GetForegroundColour(), c.red ? *wxRED : *wxBLACK);
-  }
-  // A new pick clears the status line.
-  PickText(Panel(), C::kIdPrintMode, wxS("Draft"));
-  EXPECT_EQ(StatusLine(Panel())->GetLabel(), wxString());
-  EXPECT_EQ(StatusLine(Panel())->GetForegroundColour(), *wxBLACK);
+TEST_F(CascadeTest, PlaceholderAloneIsNoChoice) {
+  // Studio holds two inks and one medium, limited to ink 2: with ink 1 the media list holds only
+  // its placeholder, which must not count as a single chosen item.
+  emulator.reset();
+  frame->Destroy();
+  const std::string media = kInfo + "Media/Spec/";
+  emulator.reset(new EmulatorSession(DescriptionXml(
+      "", {PrinterXml(301, Manufacturer(301, "Studio RGB", "ST") + IntList(kInfo + "Color/LinMode", "37") +
+                               IntList(kInfo + "Ink/Value", "1 2") + TextList(kInfo + "Ink/Name", {"Dye", "Pigment"}) +
+                               IntList(media + "TypeID", "40") + TextList(media + "TypeName", {"Satin"}) +
+                               IntList(media + "TypeID40/InkType", "2") +
+                               DoubleList(kInfo + "Resolution/X", "600") + DoubleList(kInfo + "Resolution/Y", "600") +
+                               IntList(kInfo + "Quality/Value", "5") + TextList(kInfo + "Quality/Name", {"Standard"}) +
+                               IntList(kInfo + "Quality/Index", "0") + Directions())})));
+  ASSERT_TRUE(emulator->LoggedIn());
+  frame = new ConnectorFrame;
+  frame->connector->SetTicketSource(emulator->Manager());
+  ASSERT_EQ(frame->connector->SetObject(1), 0);
+  frame->connector->SetIccProfile(wxString::FromUTF8(kRgbProfile));
+  PickText(Panel(), C::kIdPrinter, wxS("Studio RGB"));
+  PickText(Panel(), C::kIdInk, wxS("Dye"));
+  EXPECT_EQ(List(C::kIdMediaType), kPlaceholderOnly);
+  EXPECT_FALSE(frame->Object().IsSelectionComplete(C::kLevelResolution));
+  ExpectEnabled(Panel(), {true, true, false, false, false, false, false});
+  // With ink 2 the one medium stands alone and is chosen.
+  PickText(Panel(), C::kIdInk, wxS("Pigment"));
+  EXPECT_EQ(List(C::kIdMediaType), (Items{{"Satin", 40}}));
+  EXPECT_TRUE(ReadEnabled(Panel()).install);
 }
 
 TEST_F(CascadeTest, ShowStatusTexts) {
@@ -471,6 +480,7 @@ TEST_F(CascadeTest, ShowStatusTexts) {
   for (const auto& c : cases) {
     frame->Object().ShowStatus(c.status, c.code);
     EXPECT_EQ(Utf8(StatusLine(Panel())->GetLabel()), c.text) << c.status << " " << c.code;
+    EXPECT_EQ(StatusLine(Panel())->GetForegroundColour(), c.status == 2 ? *wxRED : *wxBLACK);
   }
 }
 

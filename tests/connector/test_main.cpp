@@ -5,6 +5,7 @@
 
 #include "DialogSeam.h"
 #include "GuiTestMain.h"
+#include "Reveal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,13 @@ std::vector<wxString>& CapturedLog() {
   return lines;
 }
 
+std::vector<wxString>& RevealedPaths() {
+  static std::vector<wxString> paths;
+  return paths;
+}
+
 void InstallFailingDialogHandlers() {
+  ui::SetRevealHandler([](const wxString& path) { RevealedPaths().push_back(path); });
   // No test may leave a box waiting for a user; a box that a test did not expect fails it.
   ui::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long) {
     ADD_FAILURE() << "unexpected message box: " << caption.utf8_str() << ": " << message.utf8_str();

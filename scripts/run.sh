@@ -18,7 +18,7 @@ bash scripts/setup.sh
 
 echo "run.sh: building (build/)" >&2
 quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quiet cmake --build build -j"$(nproc)" --target Trellis trellis_comgui trellis-emulator
+quiet cmake --build build -j"$(nproc)" --target Trellis trellis_comgui trellis_orv_standin trellis-emulator
 bin=$here/build/bin
 
 run=$here/run

@@ -242,7 +242,7 @@ TEST_F(SampleTest, MediaNameAndMediaIdentity) {
     EXPECT_EQ(Utf8(name->GetValue()), c.media);
     EXPECT_EQ(Utf8(frame->Object().GetMediaName()), c.media);
     frame->Object().ResolveMediaIdentity();
-    EXPECT_EQ(frame->Object().GetMediaTypeId(), c.id);
+    EXPECT_EQ(frame->Object().GetResolvedMediaTypeId(), c.id);
     EXPECT_EQ(Utf8(frame->Object().GetDonorId()), c.donor);
     EXPECT_EQ(Utf8(frame->Object().GetUniqueId()), c.unique);
   }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A user's Install from start to finish, driven from outside through real X input: the real program
+# logs into the emulator on this computer (127.0.0.1:50205), the user picks a printing condition with
+# the keyboard, chooses a profile in the file dialog and presses Install; the link and the profile
+# copy must appear in the server's paper-profile folder and be shown in the file manager.
+# Runs in its own X server with a window manager (scripts/with-display.sh).
+set -u
+bin=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+work=$(mktemp -d /tmp/trellis-journey-XXXXXX)
+pids=()
+finish() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+fail() {
+  echo "install_journey: $*" >&2
+  import -window root "$work/screen.png" 2>/dev/null && cp "$work/screen.png" /tmp/trellis-journey-failure.png &&
+    echo "install_journey: screen at /tmp/trellis-journey-failure.png" >&2
+  [ -f "$work/emulator.log" ] && tail -5 "$work/emulator.log" >&2
+  exit 1
+}
+
+if (exec 3<>/dev/tcp/127.0.0.1/50205) 2>/dev/null; then
+  echo "install_journey: skipped, a server already listens on 127.0.0.1:50205"
+  exit 0
+fi
+
+mkdir -p "$work/home" "$work/root/System/Folders/PaperProfiles" "$work/data/KOV/KOV Harbour/Log/Temp" "$work/fakebin"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config TRELLIS_DATA_DIR=$work/data
+# The file manager is played by two stand-ins that record what they were asked to show.
+for tool in gdbus xdg-open; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s/revealed"\nexit 1\n' "$tool" "$work" >"$work/fakebin/$tool"
+  chmod +x "$work/fakebin/$tool"
+done
+export PATH=$work/fakebin:$PATH
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+"$bin/trellis-emulator" --description "$source_dir/data/sample-server.xml" --root "$work/root" \
+  --bind 127.0.0.1 --port 50205 >"$work/emulator.out" 2>"$work/emulator.log" &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^listening on' "$work/emulator.out" 2>/dev/null && break; sleep 0.1; done
+grep -q '^listening on' "$work/emulator.out" || fail "the emulator did not start"
+
+(cd "$work" && exec "$bin/Trellis") 2>"$work/trellis.err" &
+pids+=($!)
+
+# Waits for a visible window with this exact title and at least this height; prints its id.
+wait_window() {
+  for _ in $(seq 150); do
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      h=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
+      if [ "${h:-0}" -ge "$2" ]; then echo "$id"; return 0; fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+
+main=$(wait_window Trellis 200) || fail "the main window did not appear"
+sleep 0.5
+xdotool windowactivate --sync "$main"
+sleep 0.3
+key Down Down Down               # printer: Harbour Jet 1600 RGB
+key Tab Down                     # ink: CMYK
+key Tab Down                     # media type: Glossy Photo Paper 260g; the media name field takes the focus
+xdotool type --delay 20 "Journey Glossy"
+sleep 0.2
+key Tab Down                     # resolution: 360 x 360 dpi
+key Tab Down                     # print mode: Draft 4 pass
+key Tab Tab Tab space            # print direction (its default), the profile field, Choose...
+dialog=$(wait_window "Choose a RGB ICC profile" 100) || fail "the profile dialog did not open"
+xdotool windowactivate --sync "$dialog"
+key ctrl+l
+xdotool type --delay 10 "/usr/share/color/icc/sRGB.icc"
+sleep 0.3
+key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowactivate --sync "$main"
+sleep 0.3
+key Tab space                    # Install
+
+folder="$work/root/System/Folders/PaperProfiles/My Profiles/Harbour Jet 1600 RGB"
+for _ in $(seq 100); do [ -f "$work/revealed" ] && break; sleep 0.1; done
+orv=$(ls "$folder"/HJ1600_360x360_Journey\ Glossy_*.orv 2>/dev/null | head -1)
+[ -n "$orv" ] || fail "no ORV file in $folder"
+head -1 "$orv" | grep -qx 'TRELLIS-ORV 1' || fail "the ORV file is not one: $orv"
+grep -qx 'media-name=Journey Glossy' "$orv" || fail "the ORV file does not name the medium"
+cmp -s "${orv%.orv}.icc" /usr/share/color/icc/sRGB.icc || fail "the profile copy differs from the profile"
+grep -q "ShowItems.*$(basename "$orv" | sed 's/ /%20/g')" "$work/revealed" || fail "the new file was not shown"
+
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
+echo "install_journey: installed $(basename "$orv") and its profile copy"

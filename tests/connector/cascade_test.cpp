@@ -5,10 +5,12 @@
 #include "ConnectorTestSupport.h"
 #include "DialogSeam.h"
 #include "PropertiesConnector.h"
+#include "TempFolder.h"
 #include "clPropertyConnector.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
@@ -539,6 +541,43 @@ TEST_F(CascadeTest, ServerThatDiesAfterLoginLeavesPlaceholders) {
   Pick(Panel(), C::kIdPrinter, 0);
   frame->connector->SetObject(1);
   EXPECT_EQ(List(C::kIdPrinter), (Items{{"Select device type", -9999}}));
+}
+
+}  // namespace
+
+namespace {
+
+// At the window's least width no status text covers a button, and the profile field keeps the
+// file name at the end of a long path inside its visible part.
+TEST_F(CascadeTest, StatusLineAndProfileFieldFitTheLeastWidth) {
+  frame->SetClientSize(400, 420);
+  Panel()->SetSize(frame->GetClientSize());
+  Panel()->Layout();
+  wxWindow* install = wxWindow::FindWindowById(C::kIdInstall, Panel());
+  for (int code : {-20, -2147483647 - 1, -113}) {
+    frame->Object().ShowStatus(C::kStatusFailure, code);
+    Panel()->Layout();
+    const wxRect status = StatusLine(Panel())->GetRect();
+    EXPECT_LE(status.GetRight(), install->GetRect().GetLeft()) << code;
+    EXPECT_GE(install->GetRect().GetLeft(), 0);
+    ASSERT_NE(StatusLine(Panel())->GetToolTip(), nullptr);
+    EXPECT_EQ(Utf8(StatusLine(Panel())->GetToolTip()->GetTip()),
+              "Could not connect profile. Error " + std::to_string(code));
+  }
+  EXPECT_LE(install->GetRect().GetRight(), wxWindow::FindWindowById(C::kIdClose, Panel())->GetRect().GetLeft());
+
+  trellis::test::TempFolder temp("fit");
+  const std::string path = temp.File("Colour Management/Profiles/Customer Jobs/2026/December/sRGB.icc");
+  trellis::test::WriteFile(path, trellis::test::ReadFile(kRgbProfile));
+  frame->connector->SetIccProfile(wxString::FromUTF8(path));
+  auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(C::kIdIccPath, Panel()));
+  const wxString shown = field->GetValue();
+  EXPECT_TRUE(shown.EndsWith(wxS("/sRGB.icc"))) << Utf8(shown);
+  EXPECT_TRUE(shown.StartsWith(wxS("/.../"))) << Utf8(shown);
+  wxClientDC dc(field);
+  dc.SetFont(field->GetFont());
+  const int padding = field->GetSizeFromTextSize(0, -1).GetWidth();
+  EXPECT_LE(dc.GetTextExtent(shown).GetWidth() + padding, field->GetSize().GetWidth()) << Utf8(shown);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The profile-link library built by this project, loaded by the program as ORV.dll. It honours the
 // calls the program makes (open, info, set-parameters, write, close) and writes the ORV file format
 // of OrvFile.h, through a temporary name in the destination's folder and a rename, so that a reader
-// never sees half a file.
+// never sees half a file. It does not flush the file to disk: a file that is only sent on to a
+// server need not be, and the caller flushes the one it keeps.
 //
 // Test hook: TRELLIS_ORV_HOOK, read at each GetORVInterface call:
 //   fail:N        entry N returns kHookFailure (entry 2 still frees the handle)
@@ -103,7 +104,8 @@ bool StoreAtomically(const std::string& destination, const std::string& bytes) {
                                 std::to_string(counter.fetch_add(1));
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  // Atomic for readers; flushing to disk is left to the caller, who knows whether the file is kept.
+  bool ok = WriteAll(fd, bytes.data(), bytes.size());
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), destination.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

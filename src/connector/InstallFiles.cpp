@@ -119,6 +119,13 @@ bool CopyFileAtomically(const wxString& from, const wxString& to) {
   return ok;
 }
 
+bool SyncFile(const wxString& path) {
+  const int fd = ::open(FileSystemName(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
 bool SameFileContents(const wxString& a, const wxString& b) {
   const int fa = OpenRegularForReading(FileSystemName(a));
   if (fa < 0) return false;

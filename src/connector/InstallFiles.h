@@ -9,6 +9,9 @@
 // failure leaves no file at `to` and no temporary behind. Refuses to replace an existing `to`.
 bool CopyFileAtomically(const wxString& from, const wxString& to);
 
+// Flushes a file's bytes to disk; false when that fails.
+bool SyncFile(const wxString& path);
+
 // True when both name regular files with the same bytes.
 bool SameFileContents(const wxString& a, const wxString& b);
 

@@ -150,6 +150,12 @@ int clPropertyConnector::CreateAndInstallORV() {
   }
 
   if (m_serverIsLocal) {
+    // The link is kept here, so it must be on disk before success is reported.
+    if (!SyncFile(orvPath)) {
+      Log(log + wxString::Format(wxS("Cannot flush '%s' to disk"), orvPath));
+      if (!orvExisted) RemoveFileQuietly(orvPath);
+      return kErrorNotFlushed;
+    }
     if (!copyExists && !CopyFileAtomically(m_iccProfilePath, iccCopyPath)) {
       Log(log + wxString::Format(wxS("Cannot copy '%s' to '%s'"), m_iccProfilePath, iccCopyPath));
       if (!orvExisted) RemoveFileQuietly(orvPath);

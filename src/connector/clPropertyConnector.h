@@ -51,6 +51,7 @@ class clPropertyConnector : public clPropertyBase {
     kErrorProfileCopyDiffers = -26,   // a copy of that name holds another profile
     kErrorTemporaryFolder = -27,      // no private folder for the file sent to a remote server
     kErrorNoHalftoneVersion = -28,    // the printer reports no halftone version
+    kErrorNotFlushed = -29,           // the new link could not be flushed to disk
   };
 
   explicit clPropertyConnector(CLogger* logger);

@@ -59,13 +59,21 @@ wait_window() {
   done
   return 1
 }
-key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+# One key at a time: a pick refills the lists below it before the next key counts.
+key() {
+  for k in "$@"; do
+    xdotool key --clearmodifiers "$k"
+    sleep 0.4
+  done
+}
 
 main=$(wait_window Trellis 200) || fail "the main window did not appear"
 sleep 0.5
 xdotool windowactivate --sync "$main"
-sleep 0.3
-key Down Down Down               # printer: Harbour Jet 1600 RGB
+sleep 1
+# With nothing focused yet, the first arrow key only brings the focus into the printer list; End
+# then stands on its last printer either way. Every later list starts at its placeholder.
+key Down End Up Up               # printer: Harbour Jet 1600 RGB, the third of four
 key Tab Down                     # ink: CMYK
 key Tab Down                     # media type: Glossy Photo Paper 260g; the media name field takes the focus
 xdotool type --delay 20 "Journey Glossy"

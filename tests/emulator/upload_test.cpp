@@ -9,6 +9,7 @@
 #include "ComGuiClient.h"
 #include "ComGuiCodes.h"
 #include "EmulatorProcess.h"
+#include "OrvFile.h"
 #include "TempFolder.h"
 
 using emutest::ComGui;
@@ -52,7 +53,7 @@ TEST_F(UploadTest, StoresFilesBelowTheRoot) {
   } cases[] = {
       {profiles + "/My Profiles/HJ1600_720x720_Glossy_051217_143005.icc",
        profiles + "/My Profiles/HJ1600_720x720_Glossy_051217_143005.icc"},
-      {"relative/deep/er/file.orv", emu_.Root() + "/relative/deep/er/file.orv"},
+      {"relative/deep/er/file.dat", emu_.Root() + "/relative/deep/er/file.dat"},
       {"./a/./b.icc", emu_.Root() + "/a/b.icc"},
       {emu_.Root() + "//double//slash.icc", emu_.Root() + "/double/slash.icc"},
       {"Ünïcødé médïa ✓.icc", emu_.Root() + "/Ünïcødé médïa ✓.icc"},
@@ -63,8 +64,8 @@ TEST_F(UploadTest, StoresFilesBelowTheRoot) {
   }
   // A second upload to the same name replaces the file.
   std::ofstream(local_, std::ios::binary | std::ios::trunc) << "second";
-  EXPECT_EQ(Send("relative/deep/er/file.orv"), 0);
-  EXPECT_EQ(ReadFile(emu_.Root() + "/relative/deep/er/file.orv"), "second");
+  EXPECT_EQ(Send("relative/deep/er/file.dat"), 0);
+  EXPECT_EQ(ReadFile(emu_.Root() + "/relative/deep/er/file.dat"), "second");
 }
 
 TEST_F(UploadTest, LargeAndEmptyFiles) {
@@ -119,6 +120,43 @@ TEST_F(UploadTest, LocalFileProblemsAndSessionHandles) {
   EXPECT_FALSE(Exists(emu_.Root() + "/x.icc"));
   ASSERT_EQ(ComGui().logout(session_.handle), 0);
   EXPECT_EQ(Send("late.icc"), comgui::kErrNoSession);
+}
+
+// The server keeps an ORV file only when it is whole and links one of its printers, and says in
+// its log what it linked or why it refused it.
+TEST_F(UploadTest, OrvFilesAreCheckedBeforeTheyAreKept) {
+  orvfile::Contents link;
+  link.recordKind = 16;
+  link.printerId = 121;
+  link.block.printerIds = {121};
+  link.block.printerNames = {"Jet\x01Two"};
+  link.block.manufacturerIds = {7};
+  link.block.manufacturerNames = {"Maker"};
+  link.block.mediaName = "Satin";
+  const std::string good = orvfile::Encode(link);
+  orvfile::Contents stranger = link;
+  stranger.printerId = 555;
+  stranger.block.printerIds = {555};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t result;
+    const char* log;
+  } cases[] = {
+      {"whole", good, 0, "links printer 121 'Jet\\x01Two', ink 0 '', media type 0 '', medium 'Satin'"},
+      {"cut short", good.substr(0, good.size() - 9), comgui::kErrRejected, "refused: truncated"},
+      {"another printer", orvfile::Encode(stranger), comgui::kErrRejected,
+       "refused: links printer 555, which this server does not have"},
+      {"not an ORV file", content_, comgui::kErrRejected, "refused: not an ORV file"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(local_, std::ios::binary | std::ios::trunc) << c.bytes;
+    const std::string name = std::string("links/") + c.name + ".ORV";
+    EXPECT_EQ(Send(name), c.result) << c.name;
+    EXPECT_EQ(Exists(emu_.Root() + "/" + name), c.result == 0) << c.name;
+    EXPECT_NE(emu_.StderrText().find("ORV " + name + " " + c.log), std::string::npos)
+        << c.name << "\n" << emu_.StderrText();
+  }
 }
 
 }  // namespace

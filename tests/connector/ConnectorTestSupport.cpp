@@ -135,11 +135,13 @@ std::string Binary(const std::string& name) { return std::string(TRELLIS_BIN_DIR
 
 EmulatorSession::EmulatorSession(const std::string& descriptionXml) : EmulatorSession(descriptionXml, false) {}
 
-std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& path) {
-  return std::unique_ptr<EmulatorSession>(new EmulatorSession(path, true));
+std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& path,
+                                                           const std::vector<std::string>& emulatorArgs) {
+  return std::unique_ptr<EmulatorSession>(new EmulatorSession(path, true, emulatorArgs));
 }
 
-EmulatorSession::EmulatorSession(const std::string& text, bool isFile) {
+EmulatorSession::EmulatorSession(const std::string& text, bool isFile, const std::vector<std::string>& emulatorArgs) {
+  m_process.AddArguments(emulatorArgs);
   if (isFile) {
     m_process.SetDescriptionFile(text);
   } else {

@@ -64,7 +64,9 @@ class EmulatorSession {
  public:
   // description: XML text of the description; written to a temporary file.
   explicit EmulatorSession(const std::string& descriptionXml);
-  static std::unique_ptr<EmulatorSession> FromFile(const std::string& path);
+  // emulatorArgs: further emulator options, e.g. {"--reply-delay-ms", "1000"}.
+  static std::unique_ptr<EmulatorSession> FromFile(const std::string& path,
+                                                   const std::vector<std::string>& emulatorArgs = {});
   ~EmulatorSession();
   bool LoggedIn() const { return m_loggedIn; }
   ComGUIManager* Manager() { return m_manager.get(); }
@@ -72,9 +74,10 @@ class EmulatorSession {
   void Kill();
   // The server's own folder.
   const std::string& Root() const;
+  trellis::test::EmulatorProcess& Process() { return m_process; }
 
  private:
-  EmulatorSession(const std::string& text, bool isFile);
+  EmulatorSession(const std::string& text, bool isFile, const std::vector<std::string>& emulatorArgs = {});
   trellis::test::EmulatorProcess m_process;
   bool m_loggedIn = false;
   std::unique_ptr<ComGUIManager> m_manager;

@@ -136,8 +136,9 @@ int ClientSession::Exchange(uint8_t opcode, const std::vector<uint8_t>& frame, s
   }
   const int64_t waited = MonotonicMs() - start;
   if (waited >= kSlowAnswerMs) slowWaitedMs_ += waited;
-  if (r == 0 && slowWaitedMs_ >= kCallBudgetMs) r = kErrTimeout;
   NoteOutcome(r);
+  // An answer that used up the rest of the budget still counts; the calls after it wait no more.
+  if (r == 0 && slowWaitedMs_ >= kCallBudgetMs) NoteOutcome(kErrTimeout);
   return r;
 }
 

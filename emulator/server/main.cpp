@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     else if (a == "--reply-delay-ms") ok = ToInt(next, 0, 600000, options.replyDelayMs);
     else if (a == "--reply-delay") ok = ParseOpcodeDelay(next, options.replyDelayByOpcode);
     else if (a == "--write-large-description") largeOut = next;
-    else if (a == "--printers") ok = ToInt(next, 1, 1000, printers);
+    else if (a == "--printers") ok = ToInt(next, 1, 20000, printers);
     else if (a == "--media") ok = ToInt(next, 1, 5000, media);
     else if (a == "--resolutions") ok = ToInt(next, 1, 200, resolutions);
     else ok = false;

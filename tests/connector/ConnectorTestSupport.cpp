@@ -43,8 +43,8 @@ wxBEGIN_EVENT_TABLE(ConnectorFrame, wxFrame)
   EVT_COMMAND_RANGE(12000, 12021, wxEVT_TEXT, ConnectorFrame::OnPanelCommand)
 wxEND_EVENT_TABLE()
 
-ConnectorFrame::ConnectorFrame() : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
-  connector = new PropertiesConnector(this, nullptr);
+ConnectorFrame::ConnectorFrame(CLogger* logger) : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
+  connector = new PropertiesConnector(this, logger);
   panel = new wxPanel(this);
   BuildConnectorPanel(panel, false, true);
   connector->SetParentWindow(panel);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class CLogger;
 class ComGUIManager;
 class PropertiesConnector;
 class clPropertyConnector;
@@ -28,7 +29,7 @@ void PumpEvents(int ms);
 // one handler for the panel's button, choice and text events over ids 12000 to 12021.
 class ConnectorFrame : public wxFrame {
  public:
-  ConnectorFrame();
+  explicit ConnectorFrame(CLogger* logger = nullptr);
   PropertiesConnector* connector;
   wxPanel* panel;
   clPropertyConnector& Object();

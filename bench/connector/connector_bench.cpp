@@ -339,6 +339,10 @@ int main(int argc, char** argv) {
     ReportLatency("sample description", std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml", 50,
                   roundTripMs);
     ReportLatency("large description", world.folder + "/large.xml", 0, roundTripMs);
+    const std::string many = world.folder + "/many.xml";
+    const std::string write = trellis::test::EmulatorProcess::EmulatorPath() + " --write-large-description " +
+                              many + " --printers 10000 --media 4 --resolutions 2";
+    if (std::system(write.c_str()) == 0) ReportLatency("10,000 printers", many, 0, roundTripMs);
   }
   if (!world.folder.empty()) {
     const std::string cleanup = "rm -rf '" + world.folder + "'";

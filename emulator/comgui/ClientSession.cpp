@@ -201,10 +201,11 @@ int ClientSession::FetchObject(int32_t type, int32_t id, emuproto::TicketObject&
     total = rep.totalKeys;
     bytes += reply.size();
     if (bytes > kObjectBytesLimit) return kErrTooLarge;
-    for (auto& key : rep.keys) {
-      object.AddFolders(key.first);
-      object.keys[key.first] = std::move(key.second);
+    if (next == 0) {
+      object.keys.reserve(total);
+      object.DeferFolders();
     }
+    for (auto& key : rep.keys) object.keys[std::move(key.first)] = std::move(key.second);
     next += static_cast<uint32_t>(rep.keys.size());
     if (next >= total) return 0;
   }

@@ -7,7 +7,7 @@
 
 namespace emuproto {
 
-void TicketObject::AddFolders(const std::string& key) {
+void TicketObject::AddFolders(const std::string& key) const {
   for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
     folders.insert(key.substr(0, slash));
   }
@@ -17,6 +17,10 @@ bool TicketObject::Read(const std::string& key, int32_t valueType, int32_t index
                         const std::string** text) const {
   auto it = keys.find(key);
   if (valueType == kPresence) {
+    if (it == keys.end() && index < 0 && foldersDeferred_) {
+      for (const auto& k : keys) AddFolders(k.first);
+      foldersDeferred_ = false;
+    }
     if (it == keys.end()) return index < 0 && folders.count(key) > 0;
     if (index < 0) return true;
     return it->second.values.count(index) > 0;
@@ -127,14 +131,15 @@ void EncodeObjectReply(uint32_t seq, const TicketObject* object, uint32_t firstK
     w.U8(complete ? 1 : 0);
     w.U32(complete ? static_cast<uint32_t>(entry.values.size()) : 0);
     if (!complete) continue;
-    const int32_t type = WireType(entry.kind);
     for (const auto& v : entry.values) {
       w.I32(v.first);
-      Value value;
-      value.i = v.second.i;
-      value.d = v.second.d;
-      if (type == kText) value.text = v.second.text;
-      wire::WriteValue(w, type, value);
+      if (entry.kind == ValueKind::kInt) {
+        w.I32(v.second.i);
+      } else if (entry.kind == ValueKind::kDouble) {
+        w.F64(v.second.d);
+      } else {
+        w.Str(v.second.text);
+      }
     }
   }
   for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<uint8_t>(sent >> (8 * i));

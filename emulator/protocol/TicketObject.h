@@ -33,13 +33,19 @@ struct KeyEntry {
 
 struct TicketObject {
   std::unordered_map<std::string, KeyEntry> keys;
-  std::set<std::string> folders;           // every proper prefix of a key path, for presence tests
+  // Every proper prefix of a key path, for presence tests. A fetched copy builds it only when a
+  // presence test first needs it (DeferFolders), since most copies are never asked.
+  mutable std::set<std::string> folders;
 
-  void AddFolders(const std::string& key);
+  void AddFolders(const std::string& key) const;
+  void DeferFolders() { foldersDeferred_ = true; }
   // One value as a ticket read asks for it; false when it is not delivered. With `text` given, a
   // text value is not copied into out: *text points at the object's own copy.
   bool Read(const std::string& key, int32_t valueType, int32_t index, Value& out,
             const std::string** text = nullptr) const;
+
+ private:
+  mutable bool foldersDeferred_ = false;
 };
 
 // Whole-object fetch (opcode kOpObject): the request names the object and the first key wanted;

@@ -235,7 +235,7 @@ TEST(TicketDocumentLifecycle, BytesInMemoryLoadAndSaveAsFilesDo) {
   EXPECT_TRUE(fromBytes.GetString(W("PrnData/Type"), type, W("")));
   EXPECT_EQ(type, W("KOV VQ"));
   // Bytes that hold no document leave an empty one for later writes, as a broken file does.
-  for (const std::string broken : {std::string(), std::string("<ticket>"), std::string("\xff\xfe<")}) {
+  for (const char* broken : {"", "<ticket>", "\xff\xfe<"}) {
     TicketDocument doc;
     EXPECT_FALSE(doc.LoadFromBytes(broken));
     EXPECT_FALSE(doc.SaveToBytes(bytes));

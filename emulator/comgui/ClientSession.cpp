@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kCacheLimit = 500000;
 // Object copies beyond this many bytes (as received) are dropped at the start of the next call.
 constexpr size_t kObjectBytesLimit = 256u << 20;
+// One object larger than this is taken for a broken answer (the largest real ones are a few MB).
+constexpr size_t kMaxObjectBytes = 64u << 20;
 
 int StatusToCode(int32_t status) {
   switch (status) {
@@ -200,7 +202,7 @@ int ClientSession::FetchObject(int32_t type, int32_t id, emuproto::TicketObject&
     if ((next > 0 && rep.totalKeys != total) || (rep.keys.empty() && next < rep.totalKeys)) return kErrProtocol;
     total = rep.totalKeys;
     bytes += reply.size();
-    if (bytes > kObjectBytesLimit) return kErrTooLarge;
+    if (bytes > kMaxObjectBytes) return kErrTooLarge;
     if (next == 0) {
       object.keys.reserve(total);
       object.DeferFolders();

@@ -354,6 +354,31 @@ TEST(ComGuiObjects, LargeObjectsArriveInPagesAndOversizedKeysValueByValue) {
   EXPECT_EQ(ComGui().logout(s.handle), 0);
 }
 
+TEST(ComGuiSlowServer, SlowAnswersAddUpToOneCallBudget) {
+  // Each object takes 1.3 s: the first fits the budget, the second would pass it and is cut off at
+  // the rest of it, and then the session counts as unresponsive.
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(emutest::BasicDescription());
+  emu.AddArguments({"--reply-delay", "object=1300"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  auto s = emutest::OpenSession(emu.Port());
+  ASSERT_NE(s.container, nullptr);
+  int32_t v = 0;
+  const int64_t start = emutest::NowMs();
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
+  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  const int64_t waited = emutest::NowMs() - start;
+  EXPECT_GE(waited, comgui::kCallBudgetMs - 100);
+  EXPECT_LE(waited, comgui::kCallBudgetMs + 1000);
+  // Within the back-off, what needs the server fails at once; what was fetched still answers.
+  const int64_t later = emutest::NowMs();
+  EXPECT_EQ(s.ReadInt(5, 99, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
+  EXPECT_EQ(v, 120);
+  EXPECT_LE(emutest::NowMs() - later, 200);
+  EXPECT_EQ(ComGui().logout(s.handle), 0);
+}
+
 TEST_F(SessionTest, SeveralClientsAtOnce) {
   std::vector<emutest::Session> sessions;
   for (int i = 0; i < 6; ++i) sessions.push_back(emutest::OpenSession(emu_.Port()));

@@ -213,13 +213,15 @@ int ClientSession::FetchObject(int32_t type, int32_t id, emuproto::TicketObject&
   }
 }
 
-const emuproto::TicketObject* ClientSession::Object(int32_t type, int32_t id) {
+const emuproto::TicketObject* ClientSession::Object(int32_t type, int32_t id, int& result) {
+  result = 0;
   if (!cacheEnabled_ || !objectFetch_) return nullptr;
   auto it = objects_.find({type, id});
   if (it != objects_.end()) return &it->second;
   emuproto::TicketObject object;
   size_t bytes = 0;
-  if (FetchObject(type, id, object, bytes) != 0) return nullptr;
+  result = FetchObject(type, id, object, bytes);
+  if (result != 0) return nullptr;
   objectBytes_ += bytes;
   return &(objects_[{type, id}] = std::move(object));
 }
@@ -280,7 +282,8 @@ int32_t ClientSession::Read(int32_t type, int32_t id, const char* key, int32_t v
   if (keyLen > emuproto::kMaxKeyBytes) return 0;
   TrimCache();
   const std::string keyText(key, keyLen);
-  if (const emuproto::TicketObject* object = Object(type, id)) {
+  int fetched = 0;
+  if (const emuproto::TicketObject* object = Object(type, id, fetched)) {
     const int answer = AnswerFromObject(*object, keyText, valueType, out, index);
     if (answer >= 0) return answer;
   } else if (cacheEnabled_ && objectFetch_) {
@@ -319,10 +322,11 @@ int32_t ClientSession::BatchRead(int32_t type, int32_t id, ComBatchRecord* recor
   if (!records) return kErrArgument;
   if (!open_) return kErrNoSession;
   TrimCache();
-  const emuproto::TicketObject* object = Object(type, id);
+  int fetched = 0;
+  const emuproto::TicketObject* object = Object(type, id, fetched);
   if (!object && cacheEnabled_ && objectFetch_) {
     for (size_t i = 0; records[i].key; ++i) records[i].found = 0;
-    return 0;
+    return fetched;
   }
   // Records neither the object copy nor the cache can answer go to the server, kMaxBatchRecords per
   // frame.

@@ -91,9 +91,9 @@ class ClientSession {
   bool Deliver(const Cached& c, int32_t valueType, void* out);
   // One value read through the server's read request (and the per-value cache).
   int32_t ReadOne(int32_t type, int32_t id, const std::string& key, int32_t valueType, void* out, int32_t index);
-  // The whole object, fetched on first use; null when it cannot be had (then nothing is kept, so a
-  // later call tries again) or when the server reads value by value.
-  const emuproto::TicketObject* Object(int32_t type, int32_t id);
+  // The whole object, fetched on first use; null when it cannot be had (result then says why, and
+  // nothing is kept, so that a later call tries again) or when the server reads value by value.
+  const emuproto::TicketObject* Object(int32_t type, int32_t id, int& result);
   int FetchObject(int32_t type, int32_t id, emuproto::TicketObject& object, size_t& bytes);
   // Answers one read from the object copy: 1 delivered, 0 not, -1 when the key must be read alone.
   int FetchObjectIds(int32_t type, std::vector<int32_t>& ids);

@@ -329,7 +329,7 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
     return;
   }
   if (opcode != kOpLogout && opcode != kOpRead && opcode != kOpBatchRead && opcode != kOpEnumerate &&
-      opcode != kOpUpload && opcode != kOpObject) {
+      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch)) {
     EncodeStatusReply(seq, opcode, kStatusUnknownOpcode, out);
     return;
   }

@@ -26,6 +26,8 @@ struct ServerOptions {
   // replyDelayByOpcode overrides it for single opcodes.
   int replyDelayMs = 0;
   std::map<int, int> replyDelayByOpcode;
+  // False: the whole-object fetch is answered as an unknown opcode, as by a server that predates it.
+  bool objectFetch = true;
 };
 
 class Server {

@@ -39,7 +39,7 @@ void Usage() {
                "usage: trellis-emulator --description FILE [--root DIR] [--kind corvo|vq] [--port N]\n"
                "                        [--bind ADDR] [--discovery] [--discovery-port N]\n"
                "                        [--idle-timeout-ms N] [--max-clients N]\n"
-               "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]...\n"
+               "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]... [--no-object-fetch]\n"
                "       trellis-emulator --write-large-description FILE [--printers N] [--media N]\n"
                "                        [--resolutions N]\n");
 }
@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (a == "--discovery") {
       options.discovery = true;
+      continue;
+    }
+    if (a == "--no-object-fetch") {
+      options.objectFetch = false;
       continue;
     }
     if (a == "--help" || a == "-h") {

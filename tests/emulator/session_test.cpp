@@ -29,21 +29,30 @@ class SessionTest : public ::testing::Test {
   EmulatorProcess emu_;
 };
 
-// Reads answer alike whether the library fetched the whole object or asks the server value by value
-// (its cache switched off).
-class ReadPathTest : public SessionTest, public ::testing::WithParamInterface<bool> {
+// Reads answer alike whether the library fetched the whole object, asks the server value by value
+// (its cache switched off), or keeps single answers from a server that has no whole-object fetch.
+enum class ReadPath { kWholeObject, kValueByValue, kOlderServer };
+
+class ReadPathTest : public ::testing::TestWithParam<ReadPath> {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
-    setenv("TRELLIS_COMGUI_NO_CACHE", GetParam() ? "1" : "0", 1);
+    emu_.SetDescriptionXml(emutest::BasicDescription());
+    if (GetParam() == ReadPath::kOlderServer) emu_.AddArguments({"--no-object-fetch"});
+    ASSERT_TRUE(emu_.Start()) << emu_.Error();
+    setenv("TRELLIS_COMGUI_NO_CACHE", GetParam() == ReadPath::kValueByValue ? "1" : "0", 1);
   }
   void TearDown() override { unsetenv("TRELLIS_COMGUI_NO_CACHE"); }
+  EmulatorProcess emu_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, ReadPathTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ValueByValue" : "WholeObject");
-                         });
+std::string ReadPathName(const ::testing::TestParamInfo<ReadPath>& info) {
+  static const char* const kNames[] = {"WholeObject", "ValueByValue", "OlderServer"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadPathTest,
+                         ::testing::Values(ReadPath::kWholeObject, ReadPath::kValueByValue, ReadPath::kOlderServer),
+                         ReadPathName);
 
 TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
   const ComGuiFunctionTable& t = ComGui();

@@ -36,6 +36,30 @@ std::string OneInkAndMedia() {
          IntList(kInfo + "Media/Spec/TypeID", "10") + TextList(kInfo + "Media/Spec/TypeName", {"Glossy"});
 }
 
+// A private debug-log folder for the test's lifetime, and the log's text.
+class DebugLog {
+ public:
+  DebugLog() : data_("hostile") {
+    setenv("TRELLIS_DATA_DIR", data_.Path().c_str(), 1);
+    ok_ = std::system(("mkdir -p '" + data_.File("KOV/KOV Harbour/Log/Temp") + "'").c_str()) == 0;
+    logger_.Init(0xFFFFFFFF, "Trellis", "Trellis");
+  }
+  ~DebugLog() { unsetenv("TRELLIS_DATA_DIR"); }
+  bool Ok() const { return ok_; }
+  CLogger* Logger() { return &logger_; }
+  std::string Text() const {
+    std::ifstream log(data_.File("KOV/KOV Harbour/Log/Trellis.log"));
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+  }
+
+ private:
+  trellis::test::TempFolder data_;
+  bool ok_ = false;
+  CLogger logger_;
+};
+
 struct HostileCase {
   const char* name;
   std::string body;   // the printer's lists
@@ -47,29 +71,20 @@ class HostileTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileTest, OnlyWhatFitsIsListed) {
   const HostileCase& c = GetParam();
-  trellis::test::TempFolder data("hostile");
-  setenv("TRELLIS_DATA_DIR", data.Path().c_str(), 1);
-  ASSERT_EQ(std::system(("mkdir -p '" + data.File("KOV/KOV Harbour/Log/Temp") + "'").c_str()), 0);
-  {
-    CLogger logger;
-    logger.Init(0xFFFFFFFF, "Trellis", "Trellis");
-    EmulatorSession emulator(DescriptionXml("", {Printer(300, "Hostile RGB", c.body)}));
-    ASSERT_TRUE(emulator.LoggedIn());
-    ConnectorFrame* frame = new ConnectorFrame(&logger);
-    frame->connector->SetTicketSource(emulator.Manager());
-    ASSERT_EQ(frame->connector->SetObject(1), 0);
-    CapturedLog().clear();
-    PickText(frame->panel, C::kIdPrinter, wxS("Hostile RGB"));
-    EXPECT_EQ(ReadList(frame->panel, c.listId).items, c.expected);
-    EXPECT_TRUE(CapturedLog().empty()) << Utf8(CapturedLog().front());
-    frame->Destroy();
-    PumpEvents(10);
-  }
-  std::ifstream log(data.File("KOV/KOV Harbour/Log/Trellis.log"));
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_EQ(text.str().find("clPropertyConnector"), std::string::npos) << text.str();
-  unsetenv("TRELLIS_DATA_DIR");
+  DebugLog log;
+  ASSERT_TRUE(log.Ok());
+  EmulatorSession emulator(DescriptionXml("", {Printer(300, "Hostile RGB", c.body)}));
+  ASSERT_TRUE(emulator.LoggedIn());
+  ConnectorFrame* frame = new ConnectorFrame(log.Logger());
+  frame->connector->SetTicketSource(emulator.Manager());
+  ASSERT_EQ(frame->connector->SetObject(1), 0);
+  CapturedLog().clear();
+  PickText(frame->panel, C::kIdPrinter, wxS("Hostile RGB"));
+  EXPECT_EQ(ReadList(frame->panel, c.listId).items, c.expected);
+  EXPECT_TRUE(CapturedLog().empty()) << Utf8(CapturedLog().front());
+  frame->Destroy();
+  PumpEvents(10);
+  EXPECT_EQ(log.Text().find("clPropertyConnector"), std::string::npos) << log.Text();
 }
 
 std::string Resolutions(const std::string& xs, const std::string& ys) {
@@ -118,9 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST(HostileTest, ManyPrintersAreCutWithOneLogLine) {
-  trellis::test::TempFolder data("many");
-  setenv("TRELLIS_DATA_DIR", data.Path().c_str(), 1);
-  ASSERT_EQ(std::system(("mkdir -p '" + data.File("KOV/KOV Harbour/Log/Temp") + "'").c_str()), 0);
+  DebugLog log;
+  ASSERT_TRUE(log.Ok());
   const int kPrinters = 1203;
   std::vector<std::string> printers;
   for (int i = 0; i < kPrinters; ++i) {
@@ -130,29 +144,22 @@ TEST(HostileTest, ManyPrintersAreCutWithOneLogLine) {
   }
   // Equal but for case: listed once.
   printers.push_back(Printer(9000, "PRINTER RGB 0000", ""));
-  {
-    CLogger logger;
-    logger.Init(0xFFFFFFFF, "Trellis", "Trellis");
-    EmulatorSession emulator(DescriptionXml("", printers));
-    ASSERT_TRUE(emulator.LoggedIn());
-    ConnectorFrame* frame = new ConnectorFrame(&logger);
-    frame->connector->SetTicketSource(emulator.Manager());
-    ASSERT_EQ(frame->connector->SetObject(1), 0);
-    const Items items = ReadList(frame->panel, C::kIdPrinter).items;
-    ASSERT_EQ(items.size(), 1001u);
-    EXPECT_EQ(items[1], (std::pair<std::string, int>{"Printer RGB 0000", 1000}));
-    EXPECT_EQ(items[1000], (std::pair<std::string, int>{"Printer RGB 0999", 1999}));
-    frame->Destroy();
-    PumpEvents(10);
-  }
-  std::ifstream log(data.File("KOV/KOV Harbour/Log/Trellis.log"));
-  std::stringstream text;
-  text << log.rdbuf();
+  EmulatorSession emulator(DescriptionXml("", printers));
+  ASSERT_TRUE(emulator.LoggedIn());
+  ConnectorFrame* frame = new ConnectorFrame(log.Logger());
+  frame->connector->SetTicketSource(emulator.Manager());
+  ASSERT_EQ(frame->connector->SetObject(1), 0);
+  const Items items = ReadList(frame->panel, C::kIdPrinter).items;
+  ASSERT_EQ(items.size(), 1001u);
+  EXPECT_EQ(items[1], (std::pair<std::string, int>{"Printer RGB 0000", 1000}));
+  EXPECT_EQ(items[1000], (std::pair<std::string, int>{"Printer RGB 0999", 1999}));
+  frame->Destroy();
+  PumpEvents(10);
+  const std::string text = log.Text();
   const std::string expected = "describes 203 more printers than the 1000 listed";
-  const size_t at = text.str().find(expected);
-  EXPECT_NE(at, std::string::npos) << text.str();
-  EXPECT_EQ(text.str().find(expected, at + 1), std::string::npos);
-  unsetenv("TRELLIS_DATA_DIR");
+  const size_t at = text.find(expected);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(expected, at + 1), std::string::npos);
 }
 
 }  // namespace

@@ -19,3 +19,16 @@ quiet cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 quiet cmake --build build -j"$jobs"
 cd build
 ctest --output-on-failure -j"$jobs"
+
+# The tests of the server session, its library and emulator, the capability lists and the saved
+# files once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their own.
+# Leaks inside the GUI toolkit's own libraries are suppressed (scripts/lsan.supp); ours are not.
+sanitized="xml_tests connections_tests session_tests emulator_tests connector_tests"
+cd "$here"
+quiet cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIS_SANITIZE=ON -DTRELLIS_BENCH=OFF
+# shellcheck disable=SC2086
+quiet cmake --build build-asan -j"$jobs" --target $sanitized trellis_comgui trellis-emulator emu_discovery_probe
+cd "$here/build-asan"
+LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --output-on-failure -j"$jobs" -R "^(${sanitized// /|})\$"

@@ -6,6 +6,13 @@
 // The stand-in library's cache of earlier reads is off unless TRELLIS_COMGUI_NO_CACHE=0 is set, so that
 // every library call is a round trip, as the floor assumes. A second figure rebuilds every list on each
 // pick, as when two printers' lists differ. CONNECTOR_BENCH_ROUNDS=1 prints each interleaved round.
+//
+// Then, with the library's cache on as the program runs it, the latency report: start-up (login and
+// the filling of every list) and one printer pick against the sample description with the emulator
+// holding every reply back 50 ms, as a server across a VPN does, and against the large description
+// at loopback; each with the round trips the server answered. The floor there is round trips x
+// (reply delay + one loopback round trip). CONNECTOR_BENCH_COMGUI_DIR=folder/ measures another
+// build of the library (e.g. an older one) with the same program.
 
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -81,6 +88,22 @@ struct World {
   bool ok = false;
 };
 World* g_world = nullptr;
+
+std::string LibraryFolder() {
+  const char* folder = std::getenv("CONNECTOR_BENCH_COMGUI_DIR");
+  return folder && *folder ? folder : std::string(TRELLIS_BIN_DIR) + "/";
+}
+
+// A manager logged into the emulator on slot 0, or null.
+std::unique_ptr<ComGUIManager> LogIn(int port) {
+  std::unique_ptr<ComGUIManager> manager(new ComGUIManager(nullptr, LibraryFolder(), false));
+  const wxString host = wxS("127.0.0.1");
+  int result = manager->IsAlive(host, port, 0);
+  if (result == 0) result = manager->Initialize(0, wxS("admin"), wxS("qorbe"), host, port, 0);
+  if (result == 0) result = manager->Login(0, wxS("admin"), wxS("qorbe"), host, port, 0, 0);
+  if (result != 0) manager.reset();
+  return manager;
+}
 double g_pickSeconds = 0;
 double g_callsPerPick = 0;
 double g_roundTripSeconds = 0;
@@ -99,13 +122,8 @@ bool SetUpWorld(World& world) {
     std::fprintf(stderr, "emulator: %s\n", world.emulator.Error().c_str());
     return false;
   }
-  world.manager.reset(new ComGUIManager(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false));
-  const wxString host = wxS("127.0.0.1");
-  const int port = world.emulator.Port();
-  int result = world.manager->IsAlive(host, port, 0);
-  if (result == 0) result = world.manager->Initialize(0, wxS("admin"), wxS("qorbe"), host, port, 0);
-  if (result == 0) result = world.manager->Login(0, wxS("admin"), wxS("qorbe"), host, port, 0, 0);
-  if (result != 0) return false;
+  world.manager = LogIn(world.emulator.Port());
+  if (!world.manager) return false;
   world.frame = new BenchFrame;
   world.frame->connector->SetTicketSource(world.manager.get());
   world.frame->connector->SetObject(1);
@@ -227,6 +245,56 @@ double InterleavedRatio(int rounds) {
   return ratios[ratios.size() / 2];
 }
 
+double Since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// Start-up and one printer pick against a server holding each reply back delayMs; printed as one line.
+void ReportLatency(const char* name, const std::string& description, int delayMs, double roundTripMs) {
+  trellis::test::EmulatorProcess emulator;
+  emulator.SetDescriptionFile(description);
+  emulator.AddArguments({"--reply-delay-ms", std::to_string(delayMs)});
+  if (!emulator.Start(30000)) {
+    std::printf("%s: emulator: %s\n", name, emulator.Error().c_str());
+    return;
+  }
+  Clock::time_point start = Clock::now();
+  std::unique_ptr<ComGUIManager> manager = LogIn(emulator.Port());
+  BenchFrame* frame = new BenchFrame;
+  if (manager) {
+    frame->connector->SetTicketSource(manager.get());
+    frame->connector->SetObject(1);
+  }
+  const double startupMs = Since(start);
+  const long startupTrips = emulator.AnsweredRequests();
+  start = Clock::now();
+  if (ChoiceOf(frame, C::kIdPrinter)->GetCount() > 1) Pick(frame, C::kIdPrinter, 1);
+  const double pickMs = Since(start);
+  const long pickTrips = emulator.AnsweredRequests() - startupTrips;
+  const bool filled = ChoiceOf(frame, C::kIdInk)->GetCount() > 1;
+  // The same pick in a session that has read nothing yet: the printer's object is fetched first.
+  std::unique_ptr<ComGUIManager> fresh = LogIn(emulator.Port());
+  const long freshBefore = emulator.AnsweredRequests();
+  double freshMs = -1;
+  if (fresh) {
+    frame->connector->SetTicketSource(fresh.get());
+    Pick(frame, C::kIdPrinter, 2);
+    start = Clock::now();
+    Pick(frame, C::kIdPrinter, 1);
+    freshMs = Since(start);
+  }
+  const long freshTrips = emulator.AnsweredRequests() - freshBefore;
+  const double trip = delayMs + roundTripMs;
+  std::printf("%s, reply delay %d ms: start-up %.1f ms in %ld round trips (floor %.1f ms, ratio %.2f); "
+              "printer pick %.1f ms in %ld round trips (lists %s); first pick of a fresh session %.1f ms "
+              "(%ld round trips with the pick before it)\n",
+              name, delayMs, startupMs, startupTrips, startupTrips * trip,
+              startupTrips > 0 ? startupMs / (startupTrips * trip) : 0.0, pickMs, pickTrips,
+              filled ? "filled" : "NOT filled", freshMs, freshTrips);
+  frame->Destroy();
+  fresh.reset();
+  manager.reset();
+  emulator.Stop();
+}
+
 BENCHMARK(BM_LoopbackRoundTrip)->MinTime(0.5);
 BENCHMARK(BM_PrinterPick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PrinterPickNewLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -264,6 +332,18 @@ int main(int argc, char** argv) {
   if (world.frame) world.frame->Destroy();
   world.manager.reset();
   world.emulator.Stop();
+  if (world.ok) {
+    setenv("TRELLIS_COMGUI_NO_CACHE", "0", 1);
+    trellis::test::LoopbackEcho echo;
+    const double roundTripMs = MeasureRoundTrip(echo, 5000) * 1e3;
+    ReportLatency("sample description", std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml", 50,
+                  roundTripMs);
+    ReportLatency("large description", world.folder + "/large.xml", 0, roundTripMs);
+    const std::string many = world.folder + "/many.xml";
+    const std::string write = trellis::test::EmulatorProcess::EmulatorPath() + " --write-large-description " +
+                              many + " --printers 10000 --media 4 --resolutions 2";
+    if (std::system(write.c_str()) == 0) ReportLatency("10,000 printers", many, 0, roundTripMs);
+  }
   if (!world.folder.empty()) {
     const std::string cleanup = "rm -rf '" + world.folder + "'";
     if (std::system(cleanup.c_str()) != 0) return 1;

@@ -1,6 +1,8 @@
 // Time from starting a program to its main window being mapped on the X server: Trellis (identity 0,
 // logging into the local emulator on 127.0.0.1:50205) against a bare wxWidgets frame program.
 // Run under an X server without a window manager, e.g. scripts/with-display.sh bin/bench_startup.
+// BENCH_STARTUP_REPLY_DELAY_MS=50 has the emulator hold every reply back that long, as a server
+// across a VPN answers; the summary then also gives the round trips one start-up made.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,12 +16,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,8 @@ Display* g_display = nullptr;
 std::string g_temp;
 pid_t g_emulator = -1;
 double g_trellisMs = 0, g_bareMs = 0;
+constexpr int kRuns = 15;
+int g_replyDelayMs = 0;
 
 bool PortIsFree(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -58,7 +65,10 @@ bool StartEmulator() {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string exe = std::string(TRELLIS_BIN_DIR) + "/trellis-emulator";
   std::vector<std::string> args = {exe, "--description", std::string(TRELLIS_SOURCE_DIR) + "/data/sample-server.xml",
-                                   "--root", g_temp + "/root", "--bind", "127.0.0.1", "--port", "50205"};
+                                   "--root", g_temp + "/root", "--bind", "127.0.0.1", "--port", "50205",
+                                   "--reply-delay-ms", std::to_string(g_replyDelayMs)};
+  posix_spawn_file_actions_addopen(&actions, 2, (g_temp + "/emulator.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -136,13 +146,14 @@ void BM_TrellisToShownWindow(benchmark::State& state) {
 void BM_BareFrameToShownWindow(benchmark::State& state) {
   Run(state, std::string(TRELLIS_BIN_DIR) + "/trellis-bare-frame", "Trellis floor", 1, g_bareMs);
 }
-BENCHMARK(BM_BareFrameToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_TrellisToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_BareFrameToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_TrellisToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (const char* delay = std::getenv("BENCH_STARTUP_REPLY_DELAY_MS")) g_replyDelayMs = std::atoi(delay);
   g_display = XOpenDisplay(nullptr);
   if (!g_display) {
     std::fprintf(stderr, "bench_startup: no X display (run it through scripts/with-display.sh)\n");
@@ -170,8 +181,22 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   if (g_bareMs > 0 && g_trellisMs > 0) {
-    std::printf("start-up to shown window: Trellis %.1f ms, bare frame %.1f ms, ratio %.2f (aim <= 1.25)\n",
-                g_trellisMs, g_bareMs, g_trellisMs / g_bareMs);
+    std::printf("start-up to shown window, reply delay %d ms: Trellis %.1f ms, bare frame %.1f ms, ratio %.2f "
+                "(aim <= 1.25 without delay)\n",
+                g_replyDelayMs, g_trellisMs, g_bareMs, g_trellisMs / g_bareMs);
+    // The emulator counts the requests it answered; every run logs in and reads the same.
+    kill(g_emulator, SIGUSR1);
+    usleep(200000);
+    std::ifstream in(g_temp + "/emulator.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    const std::string text = log.str();
+    const size_t at = text.rfind("requests answered: ");
+    if (at != std::string::npos) {
+      const long answered = std::strtol(text.c_str() + at + 19, nullptr, 10);
+      std::printf("round trips per start-up: %.1f (%ld over %d runs)\n", static_cast<double>(answered) / kRuns,
+                  answered, kRuns);
+    }
   }
   kill(g_emulator, SIGTERM);
   waitpid(g_emulator, nullptr, 0);

@@ -14,6 +14,10 @@ namespace comgui {
 namespace {
 
 constexpr size_t kCacheLimit = 500000;
+// Object copies beyond this many bytes (as received) are dropped at the start of the next call.
+constexpr size_t kObjectBytesLimit = 256u << 20;
+// One object larger than this is taken for a broken answer (the largest real ones are a few MB).
+constexpr size_t kMaxObjectBytes = 64u << 20;
 
 int StatusToCode(int32_t status) {
   switch (status) {
@@ -49,7 +53,10 @@ ClientSession::ClientSession(int32_t handle, const LoginData& login) : handle_(h
   cacheEnabled_ = !(noCache && *noCache && std::strcmp(noCache, "0") != 0);
 }
 
-ClientSession::~ClientSession() { Disconnect(); }
+ClientSession::~ClientSession() {
+  Disconnect();
+  if (!login_.password.empty()) explicit_bzero(&login_.password[0], login_.password.size());
+}
 
 void ClientSession::Disconnect() {
   if (fd_ >= 0) close(fd_);
@@ -115,15 +122,27 @@ int ClientSession::Exchange(uint8_t opcode, const std::vector<uint8_t>& frame, s
                             const Deadline& deadline, bool mayRetry) {
   if (!open_) return kErrNoSession;
   if (InBackoff()) return kErrTimeout;
-  bool reused = fd_ >= 0;
-  int r = reused ? 0 : Connect(deadline);
-  if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
-  // The server drops connections that stay idle; a lost reused connection gets one fresh try.
-  if (r == kErrProtocol && reused && mayRetry && !deadline.Passed()) {
-    r = Connect(deadline);
-    if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, deadline);
+  const int64_t start = MonotonicMs();
+  if (start - slowWindowStartMs_ >= kUnresponsiveBackoffMs) {
+    slowWindowStartMs_ = start;
+    slowWaitedMs_ = 0;
   }
+  // What the session already waited on slow answers comes off this call's budget.
+  Deadline bounded = deadline;
+  bounded.Shorten(static_cast<int>(kCallBudgetMs - slowWaitedMs_));
+  bool reused = fd_ >= 0;
+  int r = bounded.Passed() ? kErrTimeout : reused ? 0 : Connect(bounded);
+  if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, bounded);
+  // The server drops connections that stay idle; a lost reused connection gets one fresh try.
+  if (r == kErrProtocol && reused && mayRetry && !bounded.Passed()) {
+    r = Connect(bounded);
+    if (r == 0) r = RoundTrip(opcode, FrameSeq(frame), frame, reply, bounded);
+  }
+  const int64_t waited = MonotonicMs() - start;
+  if (waited >= kSlowAnswerMs) slowWaitedMs_ += waited;
   NoteOutcome(r);
+  // An answer that used up the rest of the budget still counts; the calls after it wait no more.
+  if (r == 0 && slowWaitedMs_ >= kCallBudgetMs) NoteOutcome(kErrTimeout);
   return r;
 }
 
@@ -133,10 +152,14 @@ bool ClientSession::InBackoff() const {
 
 void ClientSession::NoteOutcome(int result) {
   // A refused or reset connection already fails at once and says nothing about a silent server.
-  if (result == kErrTimeout)
+  if (result == kErrTimeout) {
     unresponsiveUntilMs_ = MonotonicMs() + kUnresponsiveBackoffMs;
-  else if (result == 0)
+    // The back-off pays for the time waited; the first call after it starts a fresh account.
+    slowWaitedMs_ = 0;
+    slowWindowStartMs_ = 0;
+  } else if (result == 0) {
     unresponsiveUntilMs_ = 0;
+  }
 }
 
 std::string ClientSession::CacheKey(int32_t type, int32_t id, const std::string& key, int32_t valueType,
@@ -151,6 +174,86 @@ std::string ClientSession::CacheKey(int32_t type, int32_t id, const std::string&
 
 void ClientSession::TrimCache() {
   if (cache_.size() > kCacheLimit || !cacheEnabled_) cache_.clear();
+  if (objectBytes_ > kObjectBytesLimit) {
+    objects_.clear();
+    objectBytes_ = 0;
+  }
+}
+
+int ClientSession::FetchObject(int32_t type, int32_t id, emuproto::TicketObject& object, size_t& bytes) {
+  Deadline deadline(kCallBudgetMs);
+  bytes = 0;
+  uint32_t total = 0;
+  for (uint32_t next = 0;;) {
+    emuproto::ObjectRequest req;
+    req.objectType = type;
+    req.objectId = id;
+    req.firstKey = next;
+    std::vector<uint8_t> frame, reply;
+    emuproto::EncodeObjectRequest(NextSeq(), req, frame);
+    int r = Exchange(emuproto::kOpObject, frame, reply, deadline, next == 0);
+    if (r != 0) return r;
+    emuproto::ObjectReply rep;
+    if (emuproto::DecodeObjectReply(reply.data(), reply.size(), rep) != emuproto::kOk) return kErrProtocol;
+    if (rep.status == emuproto::kStatusUnknownOpcode) {
+      objectFetch_ = false;
+      return kErrProtocol;
+    }
+    if (rep.status != emuproto::kStatusOk) return StatusToCode(rep.status);
+    // Every page must name the same total and move on, or the loop could go on for ever.
+    if ((next > 0 && rep.totalKeys != total) || (rep.keys.empty() && next < rep.totalKeys)) return kErrProtocol;
+    total = rep.totalKeys;
+    bytes += reply.size();
+    if (bytes > kMaxObjectBytes) return kErrTooLarge;
+    if (next == 0) {
+      object.keys.reserve(total);
+      object.DeferFolders();
+    }
+    for (auto& key : rep.keys) object.keys[std::move(key.first)] = std::move(key.second);
+    next += static_cast<uint32_t>(rep.keys.size());
+    if (next >= total) return 0;
+  }
+}
+
+const emuproto::TicketObject* ClientSession::Object(int32_t type, int32_t id, int& result) {
+  result = 0;
+  if (!cacheEnabled_ || !objectFetch_) return nullptr;
+  auto it = objects_.find({type, id});
+  if (it != objects_.end()) return &it->second;
+  emuproto::TicketObject object;
+  size_t bytes = 0;
+  result = FetchObject(type, id, object, bytes);
+  if (result != 0) return nullptr;
+  objectBytes_ += bytes;
+  return &(objects_[{type, id}] = std::move(object));
+}
+
+int ClientSession::AnswerFromObject(const emuproto::TicketObject& object, const std::string& key,
+                                    int32_t valueType, void* out, int32_t index) {
+  auto entry = object.keys.find(key);
+  if (entry != object.keys.end() && !entry->second.complete && valueType != emuproto::kCount &&
+      !(valueType == emuproto::kPresence && index < 0))
+    return -1;
+  emuproto::Value value;
+  const std::string* text = nullptr;
+  if (!object.Read(key, valueType, index, value, &text)) return 0;
+  switch (valueType) {
+    case emuproto::kInt:
+    case emuproto::kCount:
+      std::memcpy(out, &value.i, sizeof(int32_t));
+      break;
+    case emuproto::kDouble:
+      std::memcpy(out, &value.d, sizeof(double));
+      break;
+    case emuproto::kText: {
+      const char* p = text->c_str();
+      std::memcpy(out, &p, sizeof p);
+      break;
+    }
+    default:
+      break;
+  }
+  return 1;
 }
 
 bool ClientSession::Deliver(const Cached& c, int32_t valueType, void* out) {
@@ -180,14 +283,27 @@ int32_t ClientSession::Read(int32_t type, int32_t id, const char* key, int32_t v
   size_t keyLen = strnlen(key, emuproto::kMaxKeyBytes + 1);
   if (keyLen > emuproto::kMaxKeyBytes) return 0;
   TrimCache();
-  std::string ck = CacheKey(type, id, std::string(key, keyLen), valueType, index);
+  const std::string keyText(key, keyLen);
+  int fetched = 0;
+  if (const emuproto::TicketObject* object = Object(type, id, fetched)) {
+    const int answer = AnswerFromObject(*object, keyText, valueType, out, index);
+    if (answer >= 0) return answer;
+  } else if (cacheEnabled_ && objectFetch_) {
+    return 0;
+  }
+  return ReadOne(type, id, keyText, valueType, out, index);
+}
+
+int32_t ClientSession::ReadOne(int32_t type, int32_t id, const std::string& key, int32_t valueType, void* out,
+                               int32_t index) {
+  std::string ck = CacheKey(type, id, key, valueType, index);
   auto hit = cache_.find(ck);
   if (hit != cache_.end()) return Deliver(hit->second, valueType, out) ? 1 : 0;
 
   emuproto::ReadRequest req;
   req.objectType = type;
   req.objectId = id;
-  req.key.assign(key, keyLen);
+  req.key = key;
   req.valueType = valueType;
   req.index = index;
   std::vector<uint8_t> frame, reply;
@@ -208,7 +324,14 @@ int32_t ClientSession::BatchRead(int32_t type, int32_t id, ComBatchRecord* recor
   if (!records) return kErrArgument;
   if (!open_) return kErrNoSession;
   TrimCache();
-  // Records the cache cannot answer go to the server, kMaxBatchRecords per frame.
+  int fetched = 0;
+  const emuproto::TicketObject* object = Object(type, id, fetched);
+  if (!object && cacheEnabled_ && objectFetch_) {
+    for (size_t i = 0; records[i].key; ++i) records[i].found = 0;
+    return fetched;
+  }
+  // Records neither the object copy nor the cache can answer go to the server, kMaxBatchRecords per
+  // frame.
   std::vector<size_t> pending;
   std::vector<std::string> pendingKeys;
   int32_t delivered = 0;
@@ -220,7 +343,16 @@ int32_t ClientSession::BatchRead(int32_t type, int32_t id, ComBatchRecord* recor
       continue;
     size_t keyLen = strnlen(rec.key, emuproto::kMaxKeyBytes + 1);
     if (keyLen > emuproto::kMaxKeyBytes) continue;
-    std::string ck = CacheKey(type, id, std::string(rec.key, keyLen), rec.valueType, rec.index);
+    const std::string keyText(rec.key, keyLen);
+    if (object) {
+      const int answer = AnswerFromObject(*object, keyText, rec.valueType, rec.out, rec.index);
+      if (answer > 0) {
+        rec.found = 1;
+        ++delivered;
+      }
+      if (answer >= 0) continue;
+    }
+    std::string ck = CacheKey(type, id, keyText, rec.valueType, rec.index);
     auto hit = cache_.find(ck);
     if (hit != cache_.end()) {
       if (Deliver(hit->second, rec.valueType, rec.out)) {
@@ -272,6 +404,26 @@ int32_t ClientSession::Enumerate(ComEnumCallback callback, void* userData, int32
   if (!open_) return kErrNoSession;
   // Ticket object types run from 0 to 49.
   if (type < 0 || type > 49) return kErrArgument;
+  // The ids of a type do not change while the server runs either.
+  std::vector<int32_t> fetched;
+  const std::vector<int32_t>* ids = &fetched;
+  auto known = objectIds_.find(type);
+  if (known != objectIds_.end()) {
+    ids = &known->second;
+  } else {
+    int r = FetchObjectIds(type, fetched);
+    if (r != 0) return r;
+    if (cacheEnabled_) ids = &(objectIds_[type] = std::move(fetched));
+  }
+  int32_t calls = 0;
+  for (int32_t objectId : *ids) {
+    ++calls;
+    if (!callback(userData, type, objectId)) break;
+  }
+  return calls;
+}
+
+int ClientSession::FetchObjectIds(int32_t type, std::vector<int32_t>& ids) {
   emuproto::EnumerateRequest req;
   req.objectType = type;
   std::vector<uint8_t> frame, reply;
@@ -282,12 +434,8 @@ int32_t ClientSession::Enumerate(ComEnumCallback callback, void* userData, int32
   emuproto::EnumerateReply rep;
   if (emuproto::DecodeEnumerateReply(reply.data(), reply.size(), rep) != emuproto::kOk) return kErrProtocol;
   if (rep.status != emuproto::kStatusOk) return StatusToCode(rep.status);
-  int32_t calls = 0;
-  for (int32_t objectId : rep.ids) {
-    ++calls;
-    if (!callback(userData, type, objectId)) break;
-  }
-  return calls;
+  ids = std::move(rep.ids);
+  return 0;
 }
 
 int32_t ClientSession::Upload(const char* localPath, const char* serverPath) {
@@ -355,6 +503,9 @@ int32_t ClientSession::Logout() {
   }
   Disconnect();
   cache_.clear();
+  objects_.clear();
+  objectBytes_ = 0;
+  objectIds_.clear();
   return 0;
 }
 

@@ -92,6 +92,7 @@ int32_t Login(unsigned char* record) {
     handle = reg.nextHandle++;
   }
   auto session = std::make_unique<ClientSession>(handle, login);
+  if (!login.password.empty()) explicit_bzero(&login.password[0], login.password.size());
   int r = session->Open(Deadline(kCallBudgetMs));
   if (r != 0) return r;
   {

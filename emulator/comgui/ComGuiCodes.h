@@ -28,4 +28,10 @@ constexpr int kCallBudgetMs = 2500;
 // and a server that stopped answering would otherwise hold the window for many minutes.
 constexpr int kUnresponsiveBackoffMs = 5000;
 
+// A server that answers, but slowly, must not hold the window either: the time a session spends
+// waiting on answers that each took at least kSlowAnswerMs adds up over a kUnresponsiveBackoffMs
+// window, and once it reaches kCallBudgetMs the session counts as unresponsive as after a time-out.
+// Prompt answers (a distant server at tens of ms) are not counted.
+constexpr int kSlowAnswerMs = 250;
+
 }  // namespace comgui

@@ -54,6 +54,11 @@ int WaitFor(int fd, short events, const Deadline& deadline) {
 
 Deadline::Deadline(int budgetMs) : end_(MonotonicMs() + budgetMs) {}
 
+void Deadline::Shorten(int budgetMs) {
+  const int64_t end = MonotonicMs() + budgetMs;
+  if (end < end_) end_ = end;
+}
+
 int Deadline::LeftMs() const {
   int64_t left = end_ - MonotonicMs();
   return left > 0 ? static_cast<int>(left) : 0;

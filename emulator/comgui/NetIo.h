@@ -17,6 +17,8 @@ class Deadline {
   // Milliseconds left, at least 0.
   int LeftMs() const;
   bool Passed() const { return LeftMs() <= 0; }
+  // Brings the end forward to at most budgetMs from now.
+  void Shorten(int budgetMs);
 
  private:
   int64_t end_;

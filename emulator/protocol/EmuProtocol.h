@@ -37,6 +37,7 @@ enum Opcode : uint8_t {
   kOpEnumerate = 5,
   kOpUpload = 6,
   kOpPing = 7,
+  kOpObject = 8,  // whole-object fetch, TicketObject.h
 };
 
 // Result of a decode or encode step.

@@ -285,9 +285,7 @@ class DescriptionBuilder {
         entry.count = declared;
       }
     }
-    for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
-      obj.folders.insert(key.substr(0, slash));
-    }
+    obj.AddFolders(key);
     obj.keys.emplace(key, std::move(entry));
     return kDescriptionOk;
   }
@@ -385,47 +383,13 @@ void Description::ResolveRootPaths(const std::string& root) {
 
 bool Description::Read(int32_t type, int32_t id, const std::string& key, int32_t valueType,
                        int32_t index, emuproto::Value& out) const {
+  const ObjectEntry* object = Find(type, id);
+  return object && object->Read(key, valueType, index, out);
+}
+
+const ObjectEntry* Description::Find(int32_t type, int32_t id) const {
   auto obj = objects_.find({type, id});
-  if (obj == objects_.end()) return false;
-  auto it = obj->second.keys.find(key);
-  if (valueType == emuproto::kPresence) {
-    if (it == obj->second.keys.end()) return index < 0 && obj->second.folders.count(key) > 0;
-    if (index < 0) return true;
-    return it->second.values.count(index) > 0;
-  }
-  if (it == obj->second.keys.end()) return false;
-  const KeyEntry& entry = it->second;
-  if (valueType == emuproto::kCount) {
-    out.i = entry.count;
-    return true;
-  }
-  if (index < -1) return false;
-  auto v = entry.values.find(index < 0 ? 0 : index);
-  if (v == entry.values.end()) return false;
-  switch (valueType) {
-    case emuproto::kInt:
-      if (entry.kind == ValueKind::kInt) {
-        out.i = v->second.i;
-        return true;
-      }
-      if (entry.kind == ValueKind::kDouble) {
-        double d = std::trunc(v->second.d);
-        if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
-        out.i = static_cast<int32_t>(d);
-        return true;
-      }
-      return false;
-    case emuproto::kDouble:
-      if (entry.kind == ValueKind::kText) return false;
-      out.d = entry.kind == ValueKind::kInt ? static_cast<double>(v->second.i) : v->second.d;
-      return true;
-    case emuproto::kText:
-      if (entry.kind != ValueKind::kText) return false;
-      out.text = v->second.text;
-      return true;
-    default:
-      return false;
-  }
+  return obj == objects_.end() ? nullptr : &obj->second;
 }
 
 std::vector<int32_t> Description::ObjectIds(int32_t type) const {

@@ -11,27 +11,15 @@
 #include <vector>
 
 #include "EmuProtocol.h"
+#include "TicketObject.h"
 
 namespace emu {
 
-enum class ValueKind { kInt, kDouble, kText };
-
-struct StoredValue {
-  int32_t i = 0;
-  double d = 0.0;
-  std::string text;
-};
-
-struct KeyEntry {
-  ValueKind kind = ValueKind::kInt;
-  int32_t count = 0;                       // what a count read reports; may exceed the values held
-  std::map<int32_t, StoredValue> values;   // index -> value; gaps are values never delivered
-};
-
-struct ObjectEntry {
-  std::unordered_map<std::string, KeyEntry> keys;
-  std::set<std::string> folders;           // every proper prefix of a key path, for presence tests
-};
+// The objects themselves use the wire format's model, which the library's fetched copies share.
+using ValueKind = emuproto::ValueKind;
+using StoredValue = emuproto::StoredValue;
+using KeyEntry = emuproto::KeyEntry;
+using ObjectEntry = emuproto::TicketObject;
 
 struct Credentials {
   std::string user;
@@ -61,6 +49,8 @@ class Description {
   bool Read(int32_t type, int32_t id, const std::string& key, int32_t valueType, int32_t index,
             emuproto::Value& out) const;
   std::vector<int32_t> ObjectIds(int32_t type) const;
+  // The object, or null.
+  const ObjectEntry* Find(int32_t type, int32_t id) const;
 
   bool CheckLogin(const std::string& user, const std::string& password) const;
   // The first login declared with these credentials, or null.

@@ -64,6 +64,8 @@ struct Server::Connection {
   bool loggedIn = false;
   int32_t sessionId = 0;
   bool closeAfterFlush = false;
+  // Monotonic ms before which the pending reply is held back (reply delay).
+  int64_t holdUntil = 0;
   RootFolder::Upload upload;
 };
 
@@ -127,7 +129,10 @@ void Server::Run(int wakeFd) {
     int timeout = 1000;
     for (auto& c : connections_) {
       short events = 0;
-      if (c->outPos < c->out.size()) {
+      if (c->outPos < c->out.size() && c->holdUntil > now) {
+        int64_t left = c->holdUntil - now;
+        if (left < timeout) timeout = static_cast<int>(left);
+      } else if (c->outPos < c->out.size()) {
         events = POLLOUT;
       } else if (!c->closeAfterFlush) {
         events = POLLIN;
@@ -141,7 +146,14 @@ void Server::Run(int wakeFd) {
       LogLine(std::string("poll failed: ") + std::strerror(errno));
       return;
     }
-    if (r > 0 && (fds[0].revents & POLLIN)) return;
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+      char wake[16];
+      const ssize_t got = read(wakeFd, wake, sizeof wake);
+      for (ssize_t i = 0; i < got; ++i) {
+        if (wake[i] == kWakeStop) return;
+        if (wake[i] == kWakeReport) LogLine("requests answered: " + std::to_string(answered_));
+      }
+    }
     if (r > 0 && (fds[1].revents & POLLIN)) Accept();
     if (r > 0 && udpFd_ >= 0 && (fds[2].revents & POLLIN)) AnswerDiscovery();
 
@@ -160,6 +172,9 @@ void Server::Run(int wakeFd) {
       if (re & (POLLIN | POLLHUP)) ReadFrom(c);
     }
     now = NowMs();
+    for (auto& c : connections_) {
+      if (c->fd >= 0 && c->outPos < c->out.size() && c->holdUntil != 0 && c->holdUntil <= now) WriteTo(*c);
+    }
     for (size_t i = connections_.size(); i-- > 0;) {
       Connection& c = *connections_[i];
       if (c.fd < 0) {
@@ -234,6 +249,10 @@ void Server::ReadFrom(Connection& c) {
 }
 
 void Server::WriteTo(Connection& c) {
+  if (c.holdUntil != 0) {
+    if (NowMs() < c.holdUntil) return;
+    c.holdUntil = 0;
+  }
   while (c.fd >= 0 && c.outPos < c.out.size()) {
     ssize_t n = send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -270,6 +289,8 @@ void Server::ProcessFrames(Connection& c) {
     }
     if (c.in.size() - pos - emuproto::kHeaderSize < h.length) break;
     HandleFrame(c, h.opcode, h.sequence, c.in.data() + pos + emuproto::kHeaderSize, h.length);
+    ++answered_;
+    if (const int delay = ReplyDelayMs(h.opcode)) c.holdUntil = NowMs() + delay;
     pos += emuproto::kHeaderSize + h.length;
   }
   if (c.closeAfterFlush) {
@@ -277,6 +298,11 @@ void Server::ProcessFrames(Connection& c) {
   } else if (pos > 0) {
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
   }
+}
+
+int Server::ReplyDelayMs(uint8_t opcode) const {
+  auto it = options_.replyDelayByOpcode.find(opcode);
+  return it != options_.replyDelayByOpcode.end() ? it->second : options_.replyDelayMs;
 }
 
 void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n) {
@@ -306,7 +332,7 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
     return;
   }
   if (opcode != kOpLogout && opcode != kOpRead && opcode != kOpBatchRead && opcode != kOpEnumerate &&
-      opcode != kOpUpload) {
+      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch)) {
     EncodeStatusReply(seq, opcode, kStatusUnknownOpcode, out);
     return;
   }
@@ -363,6 +389,15 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
       rep.ids = description_.ObjectIds(req.objectType);
       if (rep.ids.size() > kMaxEnumIds) rep.ids.resize(kMaxEnumIds);
       EncodeEnumerateReply(seq, rep, out);
+      return;
+    }
+    case kOpObject: {
+      ObjectRequest req;
+      if (DecodeObjectRequest(p, n, req) != kOk) {
+        EncodeStatusReply(seq, opcode, kStatusMalformed, out);
+        return;
+      }
+      EncodeObjectReply(seq, description_.Find(req.objectType, req.objectId), req.firstKey, out);
       return;
     }
     case kOpUpload:

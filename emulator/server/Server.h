@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct ServerOptions {
   int idleTimeoutMs = 120000;
   int maxClients = 64;
   uint64_t maxUploadBytes = 512ull << 20;
+  // Each reply is held back this long before it is sent, to play a distant or slow server;
+  // replyDelayByOpcode overrides it for single opcodes.
+  int replyDelayMs = 0;
+  std::map<int, int> replyDelayByOpcode;
+  // False: the whole-object fetch is answered as an unknown opcode, as by a server that predates it.
+  bool objectFetch = true;
 };
 
 class Server {
@@ -34,7 +41,9 @@ class Server {
   bool Open(std::string& error);
   int Port() const { return port_; }
 
-  // Serves until a byte arrives on wakeFd (the signal handler's pipe).
+  // Serves until kWakeStop arrives on wakeFd (the signal handler's pipe); kWakeReport logs how
+  // many requests have been answered.
+  enum : char { kWakeStop = 1, kWakeReport = 2 };
   void Run(int wakeFd);
 
  private:
@@ -46,6 +55,7 @@ class Server {
   void HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n);
   void HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t n);
   void AnswerDiscovery();
+  int ReplyDelayMs(uint8_t opcode) const;
   void Close(size_t index, const char* why);
 
   const Description& description_;
@@ -56,6 +66,7 @@ class Server {
   int spareFd_ = -1;
   int port_ = 0;
   int32_t nextSession_ = 1000;
+  uint64_t answered_ = 0;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Description.h"
+#include "EmuProtocol.h"
 #include "RootFolder.h"
 #include "Server.h"
 
@@ -21,7 +23,13 @@ namespace {
 int g_wakeWrite = -1;
 
 void OnStopSignal(int) {
-  char b = 1;
+  char b = emu::Server::kWakeStop;
+  ssize_t ignored = write(g_wakeWrite, &b, 1);
+  (void)ignored;
+}
+
+void OnReportSignal(int) {
+  char b = emu::Server::kWakeReport;
   ssize_t ignored = write(g_wakeWrite, &b, 1);
   (void)ignored;
 }
@@ -31,6 +39,7 @@ void Usage() {
                "usage: trellis-emulator --description FILE [--root DIR] [--kind corvo|vq] [--port N]\n"
                "                        [--bind ADDR] [--discovery] [--discovery-port N]\n"
                "                        [--idle-timeout-ms N] [--max-clients N]\n"
+               "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]... [--no-object-fetch]\n"
                "       trellis-emulator --write-large-description FILE [--printers N] [--media N]\n"
                "                        [--resolutions N]\n");
 }
@@ -40,6 +49,21 @@ bool ToInt(const char* text, int low, int high, int& out) {
   long v = std::strtol(text, &end, 10);
   if (!text[0] || *end || v < low || v > high) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+// "read=2000": opcode name and milliseconds.
+bool ParseOpcodeDelay(const std::string& text, std::map<int, int>& delays) {
+  static const std::map<std::string, int> kOpcodes = {
+      {"login", emuproto::kOpLogin},   {"logout", emuproto::kOpLogout},       {"read", emuproto::kOpRead},
+      {"batch", emuproto::kOpBatchRead}, {"enumerate", emuproto::kOpEnumerate}, {"upload", emuproto::kOpUpload},
+      {"ping", emuproto::kOpPing},     {"object", emuproto::kOpObject}};
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  auto op = kOpcodes.find(text.substr(0, eq));
+  int ms = 0;
+  if (op == kOpcodes.end() || !ToInt(text.c_str() + eq + 1, 0, 600000, ms)) return false;
+  delays[op->second] = ms;
   return true;
 }
 
@@ -56,6 +80,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (a == "--discovery") {
       options.discovery = true;
+      continue;
+    }
+    if (a == "--no-object-fetch") {
+      options.objectFetch = false;
       continue;
     }
     if (a == "--help" || a == "-h") {
@@ -75,8 +103,10 @@ int main(int argc, char** argv) {
     else if (a == "--discovery-port") ok = ToInt(next, 1, 65534, discoveryPort);
     else if (a == "--idle-timeout-ms") ok = ToInt(next, 50, 86400000, options.idleTimeoutMs);
     else if (a == "--max-clients") ok = ToInt(next, 1, 1000, options.maxClients);
+    else if (a == "--reply-delay-ms") ok = ToInt(next, 0, 600000, options.replyDelayMs);
+    else if (a == "--reply-delay") ok = ParseOpcodeDelay(next, options.replyDelayByOpcode);
     else if (a == "--write-large-description") largeOut = next;
-    else if (a == "--printers") ok = ToInt(next, 1, 1000, printers);
+    else if (a == "--printers") ok = ToInt(next, 1, 20000, printers);
     else if (a == "--media") ok = ToInt(next, 1, 5000, media);
     else if (a == "--resolutions") ok = ToInt(next, 1, 200, resolutions);
     else ok = false;
@@ -137,6 +167,8 @@ int main(int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnReportSignal;
+  sigaction(SIGUSR1, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   emu::Server server(description, root, options);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EmuProtocol.h"
+#include "TicketObject.h"
 
 using namespace emuproto;
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t selector = data[0];
   const uint8_t* p = data + 1;
   const size_t n = size - 1;
-  switch (selector % 6) {
+  switch (selector % 7) {
     case 0: {
       LoginReply r;
       if (DecodeLoginReply(p, n, r) == kOk) {
@@ -50,6 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4: {
       StatusReply r;
       DecodeStatusReply(p, n, r);
+      break;
+    }
+    case 5: {
+      // A decoded object, encoded again and decoded, holds the same keys; reads on it never fail hard.
+      ObjectReply r;
+      if (DecodeObjectReply(p, n, r) == kOk) {
+        if (r.keys.size() > r.totalKeys) std::abort();
+        TicketObject object;
+        for (auto& key : r.keys) {
+          object.AddFolders(key.first);
+          object.keys[key.first] = key.second;
+        }
+        std::vector<uint8_t> again;
+        EncodeObjectReply(1, &object, 0, again);
+        ObjectReply back;
+        if (DecodeObjectReply(again.data() + kHeaderSize, again.size() - kHeaderSize, back) != kOk ||
+            back.keys.size() != object.keys.size())
+          std::abort();
+        Value v;
+        for (const auto& key : r.keys) {
+          for (int32_t type : {kPresence, kInt, kDouble, kText, kCount}) object.Read(key.first, type, 0, v);
+        }
+      }
       break;
     }
     default: {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EmuProtocol.h"
+#include "TicketObject.h"
 
 using namespace emuproto;
 
@@ -47,6 +48,14 @@ void Payload(uint8_t opcode, const uint8_t* p, size_t n) {
     case kOpEnumerate: {
       EnumerateRequest r;
       DecodeEnumerate(p, n, r);
+      break;
+    }
+    case kOpObject: {
+      ObjectRequest r;
+      if (DecodeObjectRequest(p, n, r) == kOk) {
+        EncodeObjectRequest(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
       break;
     }
     case kOpUpload: {

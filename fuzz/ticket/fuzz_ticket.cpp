@@ -1,11 +1,9 @@
 // TicketDocument under arbitrary documents and key paths. Input: a ticket file, a line "--", then one
 // operation per line: "S key=value" (SetString), "A key=v1,v2,..." (SetArray), "G key" (GetString),
-// "R key" (GetArray), "F key" (Find). The result is saved and loaded again.
-
-#include <unistd.h>
+// "R key" (GetArray), "F key" (Find). The result is saved and loaded again. Everything stays in
+// memory, so that the fuzzer spends its time in the code rather than waiting on the disk.
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include <wx/arrstr.h>
@@ -15,10 +13,6 @@
 #include "TicketDocument.h"
 
 namespace {
-
-std::string TempPath(const char* what) {
-  return "/tmp/fuzz_ticket_" + std::to_string(getpid()) + "_" + what + ".xml";
-}
 
 wxArrayString Split(const wxString& text) { return wxStringTokenize(text, wxS(","), wxTOKEN_RET_EMPTY_ALL); }
 
@@ -30,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = input.substr(0, split);
   const std::string ops = split == std::string::npos ? std::string() : input.substr(split + 4);
 
-  const std::string in = TempPath("in");
-  std::ofstream(in, std::ios::binary) << file;
   TicketDocument doc;
-  doc.Load(wxString::FromUTF8(in.c_str()));
+  doc.LoadFromBytes(file);
 
   size_t start = 0;
   for (int count = 0; start < ops.size() && count < 64; ++count) {
@@ -57,12 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const std::string out = TempPath("out");
-  if (doc.Save(wxString::FromUTF8(out.c_str()))) {
+  std::string saved;
+  if (doc.SaveToBytes(saved)) {
     TicketDocument again;
-    again.Load(wxString::FromUTF8(out.c_str()));
+    again.LoadFromBytes(saved);
   }
-  unlink(in.c_str());
-  unlink(out.c_str());
   return 0;
 }

@@ -42,20 +42,20 @@ wxString ConnectionsFile::ServerTypeForIdentity(int identity) {
   return (identity == 1 || identity == 3) ? wxString(kServerTypeVq) : wxString(kServerTypeHarbour);
 }
 
-bool ConnectionsFile::Load(TicketDocument& document) const { return document.Load(GetPath()); }
-
-bool ConnectionsFile::Save(TicketDocument& document) const {
+bool ConnectionsFile::Load(TicketDocument& document) const {
   const wxString path = GetPath();
-  // An existing file keeps its permission bits across the replacement, so one that an earlier
-  // version left readable by others is narrowed first.
+  // The file holds a password: one that an earlier version, a copy or an editor left readable by
+  // others is narrowed as soon as it is seen.
   struct stat st;
   const wxCharBuffer narrow = path.fn_str();
   if (narrow.data() && ::stat(narrow.data(), &st) == 0 && S_ISREG(st.st_mode) &&
-      (st.st_mode & 07777) != kFileMode) {
-    ::chmod(narrow.data(), kFileMode);
+      (st.st_mode & 07777 & ~static_cast<mode_t>(kFileMode)) != 0) {
+    ::chmod(narrow.data(), st.st_mode & kFileMode);
   }
-  return document.Save(path, kFileMode);
+  return document.Load(path);
 }
+
+bool ConnectionsFile::Save(TicketDocument& document) const { return document.Save(GetPath(), kFileMode); }
 
 int ConnectionsFile::SaveServerType(int identity) const {
   if (m_folder.empty()) return kErrorNoFolder;
@@ -73,7 +73,7 @@ int ConnectionsFile::LoadLoginSettings(wxString& user, wxString& password, wxStr
   if (!wxFileName::FileExists(path)) return kErrorNoFile;
 
   TicketDocument document;
-  if (document.Load(path)) {
+  if (Load(document)) {
     document.GetString(wxS("Login/user"), user, wxS("admin"));
     document.GetString(wxS("Login/pass"), password, wxS("qorbe"));
     document.GetString(wxS("PrnData/CrtConectionIP"), host, wxS("localhost"));

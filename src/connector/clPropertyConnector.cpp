@@ -12,7 +12,10 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -50,6 +53,11 @@ constexpr int kPrintDirectionOption = 1;
 constexpr int kBidirectionalSupIndex = 23;
 constexpr int kDonorFlag = 268435456;  // bit 28 of a media type id: the type borrows a donor's id
 constexpr int kIccToolTipWidth = 475;
+// A resolution item carries x * 10000 + y as its client data.
+constexpr int kResolutionKeyBase = 10000;
+// A printer list longer than this is cut; nobody picks from thousands of entries, and a native list
+// that long takes seconds to fill.
+constexpr size_t kMaxListedPrinters = 1000;
 
 wxString Tr(const char* english) { return Translate(wxString::FromUTF8(english)); }
 
@@ -64,6 +72,21 @@ std::string MediaTypeKey(int mediaTypeId, int index) {
 
 bool ContainsValue(const std::vector<int>& values, int value) {
   return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// The resolution's client data x * 10000 + y, when it decodes back to the same pair (x >= 0,
+// 0 <= y < 10000, no overflow); otherwise false and the resolution is not listed.
+bool ResolutionKey(double xValue, double yValue, int& x, int& y, int& key) {
+  const double limit = static_cast<double>(INT_MAX) + 1.0;
+  if (!(std::isfinite(xValue) && std::isfinite(yValue))) return false;
+  const double xt = std::trunc(xValue);
+  const double yt = std::trunc(yValue);
+  if (xt < 0 || xt >= limit || yt < 0 || yt >= kResolutionKeyBase) return false;
+  x = static_cast<int>(xt);
+  y = static_cast<int>(yt);
+  if (x > (INT_MAX - y) / kResolutionKeyBase) return false;
+  key = x * kResolutionKeyBase + y;
+  return true;
 }
 
 }  // namespace
@@ -174,15 +197,18 @@ int clPropertyConnector::FillPrinters() {
     return a.name.CmpNoCase(b.name) < 0;
   });
   if (wxItemContainer* choice = FindChoice(m_pParentWindow, kIdPrinter)) {
-    choice->Clear();
-    choice->Append(Tr("Select device type"),
-                   reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+    wxArrayString names;
+    std::vector<void*> data;
+    names.Add(Tr("Select device type"));
+    data.push_back(reinterpret_cast<void*>(static_cast<wxIntPtr>(kPlaceholderData)));
+    std::unordered_set<wxString> listed;
+    size_t leftOut = 0;
     bool oemRead = false;
     bool photoAllowed = false;
     const wxString rgb = wxString::FromAscii("RGB");
     const wxString photo = wxString::FromAscii("Photo");
     for (const Entry& entry : entries) {
-      if (choice->FindString(entry.name, false) != wxNOT_FOUND) continue;
+      if (listed.count(entry.name.Lower())) continue;
       bool allowed = entry.name.Contains(rgb);
       if (!allowed && entry.name.Contains(photo)) {
         if (!oemRead) {
@@ -191,8 +217,22 @@ int clPropertyConnector::FillPrinters() {
         }
         allowed = photoAllowed;
       }
-      if (allowed) choice->Append(entry.name, reinterpret_cast<void*>(static_cast<wxIntPtr>(entry.prnId)));
+      if (!allowed) continue;
+      listed.insert(entry.name.Lower());
+      if (listed.size() > kMaxListedPrinters) {
+        ++leftOut;
+        continue;
+      }
+      names.Add(entry.name);
+      data.push_back(reinterpret_cast<void*>(static_cast<wxIntPtr>(entry.prnId)));
     }
+    if (leftOut > 0) {
+      Log(wxString::Format(L"clPropertyConnector::FillPrinters(): the server describes %zu more printers than "
+                           L"the %zu listed; they are left out",
+                           leftOut, kMaxListedPrinters));
+    }
+    choice->Clear();
+    choice->Append(names, data.data());
   }
   SetSelection(m_pParentWindow, kIdPrinter, 0);
   ReadSelection(kIdPrinter, m_printerId, m_printerName);
@@ -244,8 +284,8 @@ int clPropertyConnector::FillMediaTypes() {
 }
 
 void clPropertyConnector::DecodeResolution(int data) {
-  m_resolutionY = data % 10000;
-  m_resolutionX = data / 10000;
+  m_resolutionY = data % kResolutionKeyBase;
+  m_resolutionX = data / kResolutionKeyBase;
 }
 
 int clPropertyConnector::FillResolutions() {
@@ -268,9 +308,10 @@ int clPropertyConnector::FillResolutions() {
       for (size_t i = 0; i < n; ++i) kept.push_back(i);
     }
     for (size_t i : kept) {
-      const int x = static_cast<int>(xs[i]);
-      const int y = static_cast<int>(ys[i]);
-      items.push_back({wxString::Format(L"%d x %d dpi", x, y), x * 10000 + y});
+      int x = 0;
+      int y = 0;
+      int key = 0;
+      if (ResolutionKey(xs[i], ys[i], x, y, key)) items.push_back({wxString::Format(L"%d x %d dpi", x, y), key});
     }
   }
   int data = -1;
@@ -341,7 +382,8 @@ int clPropertyConnector::FillPrintDirections() {
   TicketStringArray(kCapabilityObject, m_printerId, kKeySupName, supNames);
   TicketIntArray(kCapabilityObject, m_printerId, kKeySupIndex, supIndexes);
 
-  int defaultIndex = -1;
+  // Wider than the server's int: its default may be INT_MAX, and the placeholder shifts it by one.
+  long long defaultIndex = -1;
   std::vector<Item> values;
   size_t start = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -364,7 +406,7 @@ int clPropertyConnector::FillPrintDirections() {
   // A default beyond the list selects the first item rather than asking the control for a missing one.
   const int count = static_cast<int>(GetItemCount(m_pParentWindow, kIdPrintDirection, 0));
   SetSelection(m_pParentWindow, kIdPrintDirection,
-               defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0);
+               defaultIndex >= 0 && defaultIndex < count ? static_cast<int>(defaultIndex) : 0);
   m_printDirectionValue = GetSelectedData(m_pParentWindow, kIdPrintDirection, -1);
   if (m_printDirectionValue == kPlaceholderData) m_printDirectionValue = -1;
   ShowStatus(kStatusClear, 0);

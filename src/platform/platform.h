@@ -2,6 +2,7 @@
 // The few operating-system facilities the program needs, as free functions. All texts are UTF-8.
 // One implementation file per OS; callers never test the platform themselves.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ std::vector<NetworkAdapter> ListNetworkAdapters();
 // Shows a folder, or a file selected in its folder, in the desktop's file manager. Asynchronous;
 // false only when nothing could be started.
 bool ShowInFileManager(const std::string& folder, const std::string& fileName);
+
+// Overwrites memory with zeros in a way the compiler may not drop as a dead store: for secrets
+// about to be freed.
+void WipeMemory(void* data, size_t size);
 
 // The program icon compiled into the executable, as XPM lines.
 const char* const* ProgramIconXpm();

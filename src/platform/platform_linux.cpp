@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -108,6 +109,10 @@ std::string ProgramFolder() {
 }
 
 unsigned long UserId() { return static_cast<unsigned long>(getuid()); }
+
+void WipeMemory(void* data, size_t size) {
+  if (data && size > 0) explicit_bzero(data, size);
+}
 
 void SleepMs(unsigned milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

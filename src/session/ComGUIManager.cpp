@@ -101,6 +101,8 @@ void ComGUIManager::Construct(const std::string& libraryFolder, bool systemSearc
 ComGUIManager::~ComGUIManager() {
   hSTicketInstance = nullptr;
   for (Slot& slot : m_slots) {
+    // The record holds the password in clear text.
+    platform::WipeMemory(slot.loginRecord, kLoginRecordSize);
     delete[] slot.loginRecord;
     slot.loginRecord = nullptr;
     slot.loggedIn = false;

@@ -11,8 +11,9 @@
 
 namespace {
 
-// A count beyond this is taken for a broken answer rather than allocating for it.
-const int kMaxArrayValues = 1 << 20;
+// A count beyond this is taken for a broken answer rather than allocating for it: every list read
+// here ends up in a drop-down list, where a few thousand entries are already more than anyone scrolls.
+const int kMaxArrayValues = 8192;
 
 bool ReadSucceeded(int32_t result) { return (result & 0xFF) != 0; }
 

@@ -89,18 +89,24 @@ TicketDocument::TicketDocument(CLogger* logger) : m_pLogger(logger), m_document(
 TicketDocument::~TicketDocument() { delete m_document; }
 
 bool TicketDocument::Load(const wxString& path) {
+  return Adopt(wxFileName::FileExists(path) ? new KovXmlDocument(path, m_pLogger, wxS("UTF-8")) : nullptr);
+}
+
+bool TicketDocument::LoadFromBytes(const std::string& bytes) {
+  auto* document = new KovXmlDocument();
+  document->SetLogger(m_pLogger);
+  document->LoadFromBytes(bytes.data(), bytes.size());
+  return Adopt(document);
+}
+
+bool TicketDocument::Adopt(KovXmlDocument* document) {
   delete m_document;
-  m_document = nullptr;
-  m_loaded = false;
-  if (wxFileName::FileExists(path)) {
-    auto* document = new KovXmlDocument(path, m_pLogger, wxS("UTF-8"));
-    if (document->GetRoot()) {
-      m_document = document;
-      m_loaded = true;
-      return true;
-    }
-    delete document;
+  m_loaded = document && document->GetRoot();
+  if (m_loaded) {
+    m_document = document;
+    return true;
   }
+  delete document;
   m_document = new KovXmlDocument();
   return false;
 }
@@ -119,10 +125,13 @@ bool TicketDocument::Save(const wxString& path) {
   return m_document->Save(path);
 }
 
+bool TicketDocument::SaveToBytes(std::string& bytes) const {
+  return m_document && m_document->GetRoot() && m_document->SaveToBytes(bytes);
+}
+
 bool TicketDocument::Save(const wxString& path, int mode) {
-  if (!m_document || !m_document->GetRoot()) return false;
   std::string bytes;
-  if (!m_document->SaveToBytes(bytes)) return false;
+  if (!SaveToBytes(bytes)) return false;
   // An existing file keeps its bits through the replacement; narrow them first so that the new
   // content is never readable more widely than asked.
   struct stat st {};

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 class CLogger;
 class KovXmlDocument;
 class KovXmlNode;
@@ -20,12 +22,16 @@ class TicketDocument {
 
   // False for a missing or unparsable file, which leaves an empty document for later writes.
   bool Load(const wxString& path);
+  // The same from a file's bytes held in memory.
+  bool LoadFromBytes(const std::string& bytes);
   bool IsLoaded() const { return m_loaded; }
   // False when there is nothing to write (no root) or the file could not be written; an existing file
   // is replaced only by a complete new one.
   bool Save(const wxString& path);
   // Same, the new file getting the permission bits given (e.g. 0600 for files holding credentials).
   bool Save(const wxString& path, int mode);
+  // The bytes Save would write; false when there is nothing to write.
+  bool SaveToBytes(std::string& bytes) const;
 
   bool GetString(const wxString& key, wxString& out, const wxString& defaultValue) const;
   // An empty value is never written, so an existing value cannot be cleared this way.
@@ -41,6 +47,8 @@ class TicketDocument {
 
  private:
   KovXmlNode* EnsureRoot();
+  // Keeps the document when it has a root, else an empty one for later writes; true when kept.
+  bool Adopt(KovXmlDocument* document);
 
   CLogger* m_pLogger;
   KovXmlDocument* m_document;

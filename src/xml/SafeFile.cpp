@@ -2,14 +2,17 @@
 
 #include <wx/strconv.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -26,6 +29,44 @@ bool WriteAll(int fd, const char* data, size_t size) {
   }
   return true;
 }
+
+// Temporary files are named "." + base + "." + eight hex digits + ".tmp" beside the target.
+constexpr size_t kTempSuffixDigits = 8;
+
+bool IsTempNameOf(const std::string& name, const std::string& base) {
+  const std::string head = "." + base + ".";
+  const std::string tail = ".tmp";
+  if (name.size() != head.size() + kTempSuffixDigits + tail.size()) return false;
+  if (name.compare(0, head.size(), head) != 0 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  for (size_t i = head.size(); i < head.size() + kTempSuffixDigits; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& base, int minimumAgeSeconds) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTempNameOf(name, base)) continue;
+    const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+    struct stat st;
+    // Only our own regular files; a younger one may belong to a save still under way.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < minimumAgeSeconds) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+namespace {
 
 void SyncFolder(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -55,6 +96,18 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, int new
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.empty()) return false;
 
+  // Copies that crashed saves left behind may hold what the file holds (a password): they go.
+  RemoveStaleTemporaries(folder, base, kStaleTemporarySeconds);
+
+  // The temporary file is created with the final mode (the umask may narrow it further), so that it
+  // is never readable more widely than the file it replaces, not even for an instant; the exact
+  // mode is set once it exists.
+  mode_t finalMode = 0666;
+  if (exists) {
+    finalMode = st.st_mode & 07777;
+  } else if (newFileMode >= 0) {
+    finalMode = static_cast<mode_t>(newFileMode) & 07777;
+  }
   std::random_device seed;
   std::mt19937 random(seed());
   std::string temp;
@@ -63,8 +116,7 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, int new
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
     temp = (slash == std::string::npos ? std::string() : folder) + "." + base + suffix + ".tmp";
-    // 0666 lets the umask decide a new file's mode, as for any file the user creates.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode & 0777);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -73,9 +125,9 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, int new
   if (exists) {
     // Owner and group can only be kept by a privileged process; the mode always.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not ours to change */ }
-    ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ::fchmod(fd, finalMode) == 0;
   } else if (newFileMode >= 0) {
-    ok = ::fchmod(fd, static_cast<mode_t>(newFileMode) & 07777) == 0;
+    ok = ::fchmod(fd, finalMode) == 0;
   }
   ok = ok && WriteAll(fd, bytes.data(), bytes.size());
   ok = ok && ::fsync(fd) == 0;

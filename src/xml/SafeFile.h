@@ -8,6 +8,15 @@
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over the
 // path. An existing file keeps its permission bits; a new one gets newFileMode, or 0666 less the
-// umask when newFileMode is negative. A symbolic link is followed and its target replaced. False,
-// with the old file untouched, when anything fails.
+// umask when newFileMode is negative; the temporary file is never wider than that mode. Temporary
+// files of earlier saves of the same path that are older than kStaleTemporarySeconds (left by a
+// crash) are removed first. A symbolic link is followed and its target replaced. False, with the old
+// file untouched, when anything fails.
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, int newFileMode = -1);
+
+// A save takes a moment; a temporary file this old belongs to no save still under way.
+constexpr int kStaleTemporarySeconds = 60;
+
+// Removes the temporary files of saves of folder/base (folder ending in '/', or "." ) that are our
+// own regular files and at least minimumAgeSeconds old; returns how many.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& base, int minimumAgeSeconds);

@@ -372,7 +372,7 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   EXPECT_NE(emulator.StderrText().find("logged out"), std::string::npos) << emulator.StderrText();
 }
 
-TEST_F(AppTest, ServerThatDiesAfterLoginLeavesTheListsEmpty) {
+TEST_F(AppTest, ServerThatDiesAfterLoginStillOffersWhatStartUpRead) {
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
   MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
@@ -381,7 +381,9 @@ TEST_F(AppTest, ServerThatDiesAfterLoginLeavesTheListsEmpty) {
   Pick(frame, 12001, wxS("Harbour Jet 1600 RGB"));
   auto* inks = dynamic_cast<wxItemContainer*>(frame->FindWindow(12003));
   ASSERT_NE(inks, nullptr);
-  EXPECT_LE(inks->GetCount(), 1u);  // at most the placeholder: nothing could be read
+  // Start-up fetched every printer's description, and a server's ticket does not change while it
+  // runs: the placeholder and the printer's two inks, with no server to ask.
+  EXPECT_EQ(inks->GetCount(), 3u);
   frame->Close(true);
   Idle();
   EXPECT_FALSE(IsTopLevel(frame));

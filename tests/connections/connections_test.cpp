@@ -132,6 +132,26 @@ TEST_F(ConnectionsTest, FileHoldingThePasswordIsOwnerOnlyAndReplacedWhole) {
   EXPECT_EQ(Utf8(files[0]), FilePath());
 }
 
+TEST_F(ConnectionsTest, FileFoundWiderThanOwnerOnlyIsNarrowedWhenRead) {
+  ASSERT_TRUE(Record("10.0.0.5", "rip1", "KOV VQ", "op", "secret"));
+  struct Case {
+    unsigned found;
+    unsigned after;
+  } cases[] = {{0644, 0600}, {0666, 0600}, {0604, 0600}, {0640, 0600}, {0600, 0600}, {0400, 0400}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chmod(FilePath().c_str(), c.found), 0);
+    wxString user, password, host;
+    int port = 0;
+    EXPECT_EQ(ConnectionsFile(folder_).LoadLoginSettings(user, password, host, port), 0);
+    EXPECT_EQ(Utf8(password), "secret");
+    EXPECT_EQ(FileMode(), c.after) << std::oct << c.found;
+    ASSERT_EQ(::chmod(FilePath().c_str(), c.found), 0);
+    EXPECT_TRUE(ConnectionsFile(folder_).IsServerVq());
+    EXPECT_EQ(FileMode(), c.after) << std::oct << c.found;
+  }
+  ASSERT_EQ(::chmod(FilePath().c_str(), 0600), 0);
+}
+
 TEST_F(ConnectionsTest, LoadLoginSettingsCases) {
   struct Case {
     const char* name;

@@ -43,8 +43,8 @@ wxBEGIN_EVENT_TABLE(ConnectorFrame, wxFrame)
   EVT_COMMAND_RANGE(12000, 12021, wxEVT_TEXT, ConnectorFrame::OnPanelCommand)
 wxEND_EVENT_TABLE()
 
-ConnectorFrame::ConnectorFrame() : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
-  connector = new PropertiesConnector(this, nullptr);
+ConnectorFrame::ConnectorFrame(CLogger* logger) : wxFrame(nullptr, wxID_ANY, wxS("Trellis")) {
+  connector = new PropertiesConnector(this, logger);
   panel = new wxPanel(this);
   BuildConnectorPanel(panel, false, true);
   connector->SetParentWindow(panel);
@@ -136,11 +136,13 @@ std::string Binary(const std::string& name) { return std::string(TRELLIS_BIN_DIR
 
 EmulatorSession::EmulatorSession(const std::string& descriptionXml) : EmulatorSession(descriptionXml, false) {}
 
-std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& path) {
-  return std::unique_ptr<EmulatorSession>(new EmulatorSession(path, true));
+std::unique_ptr<EmulatorSession> EmulatorSession::FromFile(const std::string& path,
+                                                           const std::vector<std::string>& emulatorArgs) {
+  return std::unique_ptr<EmulatorSession>(new EmulatorSession(path, true, emulatorArgs));
 }
 
-EmulatorSession::EmulatorSession(const std::string& text, bool isFile) {
+EmulatorSession::EmulatorSession(const std::string& text, bool isFile, const std::vector<std::string>& emulatorArgs) {
+  m_process.AddArguments(emulatorArgs);
   if (isFile) {
     m_process.SetDescriptionFile(text);
   } else {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class CLogger;
 class ComGUIManager;
 class PropertiesConnector;
 class clPropertyConnector;
@@ -30,7 +31,7 @@ void PumpEvents(int ms);
 // one handler for the panel's button, choice and text events over ids 12000 to 12021.
 class ConnectorFrame : public wxFrame {
  public:
-  ConnectorFrame();
+  explicit ConnectorFrame(CLogger* logger = nullptr);
   PropertiesConnector* connector;
   wxPanel* panel;
   clPropertyConnector& Object();
@@ -66,7 +67,9 @@ class EmulatorSession {
  public:
   // description: XML text of the description; written to a temporary file.
   explicit EmulatorSession(const std::string& descriptionXml);
-  static std::unique_ptr<EmulatorSession> FromFile(const std::string& path);
+  // emulatorArgs: further emulator options, e.g. {"--reply-delay-ms", "1000"}.
+  static std::unique_ptr<EmulatorSession> FromFile(const std::string& path,
+                                                   const std::vector<std::string>& emulatorArgs = {});
   ~EmulatorSession();
   bool LoggedIn() const { return m_loggedIn; }
   ComGUIManager* Manager() { return m_manager.get(); }
@@ -76,9 +79,10 @@ class EmulatorSession {
   const std::string& Root() const;
   // What the emulator has logged so far.
   std::string Log() const;
+  trellis::test::EmulatorProcess& Process() { return m_process; }
 
  private:
-  EmulatorSession(const std::string& text, bool isFile);
+  EmulatorSession(const std::string& text, bool isFile, const std::vector<std::string>& emulatorArgs = {});
   trellis::test::EmulatorProcess m_process;
   bool m_loggedIn = false;
   std::unique_ptr<ComGUIManager> m_manager;

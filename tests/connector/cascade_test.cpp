@@ -529,18 +529,27 @@ TEST_F(CascadeTest, ChooseShowsTheProfileOrClearsIt) {
   EXPECT_FALSE(ReadEnabled(Panel()).install);
 }
 
-TEST_F(CascadeTest, ServerThatDiesAfterLoginLeavesPlaceholders) {
+TEST_F(CascadeTest, ServerThatDiesAfterLoginAnswersOnlyWhatWasReadBefore) {
   PickJetCondition();
   emulator->Kill();
-  // Every read now fails at once: the lists fall back to their placeholders.
+  // Start-up read every printer's description, and a server's ticket does not change while it runs:
+  // the library still answers from what it fetched.
   PickText(Panel(), C::kIdPrinter, wxS("Kappa RGB"));
-  EXPECT_EQ(List(C::kIdInk), kPlaceholderOnly);
-  EXPECT_EQ(Utf8(frame->Object().GetPrinterShortName()), "");
-  EXPECT_TRUE(frame->Object().GetHalftoneVersions().empty());
-  ExpectEnabled(Panel(), {true, false, false, false, false, false, false});
+  EXPECT_EQ(List(C::kIdInk), (Items{{"Select", -9999}, {"CMYK", 1}, {"Orange", 3}}));
+  EXPECT_EQ(Utf8(frame->Object().GetPrinterShortName()), "KR");
+  // A session that dies before anything was read fills nothing: every read fails at once and the
+  // lists keep their placeholders.
+  EmulatorSession dead(Description(0));
+  ASSERT_TRUE(dead.LoggedIn());
+  dead.Kill();
+  frame->connector->SetTicketSource(dead.Manager());
   Pick(Panel(), C::kIdPrinter, 0);
   frame->connector->SetObject(1);
   EXPECT_EQ(List(C::kIdPrinter), (Items{{"Select device type", -9999}}));
+  EXPECT_EQ(Utf8(frame->Object().GetPrinterShortName()), "");
+  EXPECT_TRUE(frame->Object().GetHalftoneVersions().empty());
+  ExpectEnabled(Panel(), {false, false, false, false, false, false, false});
+  frame->connector->SetTicketSource(emulator->Manager());
 }
 
 }  // namespace

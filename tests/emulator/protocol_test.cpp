@@ -4,6 +4,7 @@
 
 #include "Discovery.h"
 #include "EmuProtocol.h"
+#include "TicketObject.h"
 
 namespace {
 
@@ -71,6 +72,63 @@ TEST(Protocol, RepliesDecodeOnlyWhatTheyHold) {
   std::vector<uint8_t> badFlag(p, p + n);
   badFlag[9] = 2;  // found flag of the first item
   EXPECT_EQ(emuproto::DecodeBatchReply(badFlag.data(), badFlag.size(), back), emuproto::kMalformed);
+}
+
+TEST(Protocol, WholeObjectsTravelInFramesOfAtMostTheLimit) {
+  emuproto::TicketObject object;
+  emuproto::KeyEntry texts;
+  texts.kind = emuproto::ValueKind::kText;
+  texts.count = 3;
+  texts.values[0].text = "Matt";
+  texts.values[2].text = "Gloss";
+  object.keys["Media/Name"] = texts;
+  emuproto::KeyEntry number;
+  number.kind = emuproto::ValueKind::kDouble;
+  number.count = 1;
+  number.values[0].d = 720.5;
+  object.keys["Resolution/X"] = number;
+  std::vector<uint8_t> frame;
+  emuproto::EncodeObjectReply(3, &object, 0, frame);
+  const uint8_t* p = frame.data() + emuproto::kHeaderSize;
+  const size_t n = frame.size() - emuproto::kHeaderSize;
+  emuproto::ObjectReply back;
+  ASSERT_EQ(emuproto::DecodeObjectReply(p, n, back), emuproto::kOk);
+  ASSERT_EQ(back.totalKeys, 2u);
+  ASSERT_EQ(back.keys.size(), 2u);
+  for (const auto& key : back.keys) {
+    const emuproto::KeyEntry& sent = object.keys[key.first];
+    EXPECT_EQ(key.second.count, sent.count);
+    EXPECT_EQ(key.second.values.size(), sent.values.size());
+    EXPECT_TRUE(key.second.complete);
+  }
+  for (size_t cut = 4; cut < n; ++cut) EXPECT_NE(emuproto::DecodeObjectReply(p, cut, back), emuproto::kOk) << cut;
+  // A count of keys beyond the total, or beyond what the bytes can hold, is refused before allocating.
+  std::vector<uint8_t> lying(p, p + n);
+  lying[8] = 0xFF;
+  lying[9] = 0xFF;
+  EXPECT_EQ(emuproto::DecodeObjectReply(lying.data(), lying.size(), back), emuproto::kMalformed);
+  // An absent object is an empty one; a first key past the end gives no keys.
+  frame.clear();
+  emuproto::EncodeObjectReply(4, nullptr, 0, frame);
+  ASSERT_EQ(emuproto::DecodeObjectReply(frame.data() + emuproto::kHeaderSize, frame.size() - emuproto::kHeaderSize, back),
+            emuproto::kOk);
+  EXPECT_EQ(back.totalKeys, 0u);
+  // A key too large for any frame goes without its values.
+  emuproto::TicketObject huge;
+  emuproto::KeyEntry many;
+  many.kind = emuproto::ValueKind::kText;
+  for (int32_t i = 0; i < 2000; ++i) many.values[i].text = std::string(1000, 'x');
+  many.count = 2000;
+  huge.keys["Many"] = many;
+  frame.clear();
+  emuproto::EncodeObjectReply(5, &huge, 0, frame);
+  EXPECT_LE(frame.size() - emuproto::kHeaderSize, emuproto::kMaxPayload);
+  ASSERT_EQ(emuproto::DecodeObjectReply(frame.data() + emuproto::kHeaderSize, frame.size() - emuproto::kHeaderSize, back),
+            emuproto::kOk);
+  ASSERT_EQ(back.keys.size(), 1u);
+  EXPECT_FALSE(back.keys[0].second.complete);
+  EXPECT_EQ(back.keys[0].second.count, 2000);
+  EXPECT_TRUE(back.keys[0].second.values.empty());
 }
 
 TEST(Protocol, LoginReplyCarriesTheContainerFlag) {

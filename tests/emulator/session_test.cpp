@@ -29,6 +29,31 @@ class SessionTest : public ::testing::Test {
   EmulatorProcess emu_;
 };
 
+// Reads answer alike whether the library fetched the whole object, asks the server value by value
+// (its cache switched off), or keeps single answers from a server that has no whole-object fetch.
+enum class ReadPath { kWholeObject, kValueByValue, kOlderServer };
+
+class ReadPathTest : public ::testing::TestWithParam<ReadPath> {
+ protected:
+  void SetUp() override {
+    emu_.SetDescriptionXml(emutest::BasicDescription());
+    if (GetParam() == ReadPath::kOlderServer) emu_.AddArguments({"--no-object-fetch"});
+    ASSERT_TRUE(emu_.Start()) << emu_.Error();
+    setenv("TRELLIS_COMGUI_NO_CACHE", GetParam() == ReadPath::kValueByValue ? "1" : "0", 1);
+  }
+  void TearDown() override { unsetenv("TRELLIS_COMGUI_NO_CACHE"); }
+  EmulatorProcess emu_;
+};
+
+std::string ReadPathName(const ::testing::TestParamInfo<ReadPath>& info) {
+  static const char* const kNames[] = {"WholeObject", "ValueByValue", "OlderServer"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadPathTest,
+                         ::testing::Values(ReadPath::kWholeObject, ReadPath::kValueByValue, ReadPath::kOlderServer),
+                         ReadPathName);
+
 TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
   const ComGuiFunctionTable& t = ComGui();
   EXPECT_NE(t.initialize, nullptr);
@@ -145,7 +170,7 @@ TEST(ComGuiLogin, ALoginWithoutTicketContainerGetsNone) {
   EXPECT_EQ(ComGui().logout(normal.handle), 0);
 }
 
-TEST_F(SessionTest, ReadsEveryValueType) {
+TEST_P(ReadPathTest, ReadsEveryValueType) {
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_EQ(s.loginResult, 0);
   ASSERT_NE(s.container, nullptr);
@@ -185,7 +210,7 @@ TEST_F(SessionTest, ReadsEveryValueType) {
   EXPECT_EQ(ComGui().logout(s.handle), 0);
 }
 
-TEST_F(SessionTest, CountsAndPresence) {
+TEST_P(ReadPathTest, CountsAndPresence) {
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_NE(s.container, nullptr);
   EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Ink/Value"), 3);
@@ -204,7 +229,7 @@ TEST_F(SessionTest, CountsAndPresence) {
   EXPECT_FALSE(s.Has(5, 121, "Output/Prn/Info/Media/Spec/TypeID12/0"));
 }
 
-TEST_F(SessionTest, BatchReadDeliversWhatTheServerHolds) {
+TEST_P(ReadPathTest, BatchReadDeliversWhatTheServerHolds) {
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_NE(s.container, nullptr);
   // Texts: four declared, indexes 0 and 2 held.
@@ -264,7 +289,7 @@ TEST_F(SessionTest, BatchReadDeliversWhatTheServerHolds) {
   EXPECT_EQ(many[1299].found, 0);
 }
 
-TEST_F(SessionTest, EnumeratesObjectIds) {
+TEST_P(ReadPathTest, EnumeratesObjectIds) {
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_NE(s.container, nullptr);
   EXPECT_EQ(s.ObjectIds(5), (std::vector<int32_t>{99, 120, 121}));
@@ -280,6 +305,87 @@ TEST_F(SessionTest, EnumeratesObjectIds) {
   };
   EXPECT_EQ(s.container->enumerate(s.container->handle, once, &calls, 5), 1);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SessionTest, EachObjectIsFetchedOnceWhole) {
+  auto s = emutest::OpenSession(emu_.Port());
+  ASSERT_NE(s.container, nullptr);
+  const long afterLogin = emu_.AnsweredRequests();
+  ASSERT_EQ(afterLogin, 1);
+  int32_t i = 0;
+  std::string text;
+  EXPECT_EQ(s.ReadText(5, 120, "Output/Prn/Info/Manufacturer/PrnName", text) & 0xFF, 1);
+  EXPECT_EQ(s.Count(5, 120, "Output/Prn/Info/Ink/Value"), 3);
+  EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Media"));
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Nothing", i) & 0xFF, 0);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 1);
+  // Objects the server does not hold are remembered as empty.
+  EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnName", i) & 0xFF, 0);
+  EXPECT_EQ(s.ObjectIds(5).size(), 3u);
+  EXPECT_EQ(s.ObjectIds(5).size(), 3u);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 3);
+  EXPECT_EQ(ComGui().logout(s.handle), 0);
+}
+
+TEST(ComGuiObjects, LargeObjectsArriveInPagesAndOversizedKeysValueByValue) {
+  // 3000 keys of 500 bytes need two frames; a list of 1500 texts of 1000 bytes fits none and is read
+  // value by value.
+  const std::string filler(500, 'x');
+  const std::string wide(1000, 'w');
+  std::string xml = "<emulator-description><object type=\"5\" id=\"1\">";
+  for (int k = 0; k < 3000; ++k) {
+    xml += "<value key=\"Key/" + std::to_string(k) + "\" type=\"text\">" + filler + std::to_string(k) + "</value>";
+  }
+  xml += "<list key=\"Wide\" type=\"text\">";
+  for (int k = 0; k < 1500; ++k) xml += "<item>" + wide + std::to_string(k) + "</item>";
+  xml += "</list></object></emulator-description>";
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(xml);
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  auto s = emutest::OpenSession(emu.Port());
+  ASSERT_NE(s.container, nullptr);
+  std::string text;
+  for (int k : {0, 1499, 2999}) {
+    EXPECT_EQ(s.ReadText(5, 1, ("Key/" + std::to_string(k)).c_str(), text) & 0xFF, 1);
+    EXPECT_EQ(text, filler + std::to_string(k));
+  }
+  const long pages = emu.AnsweredRequests() - 1;
+  EXPECT_GE(pages, 2);
+  EXPECT_LE(pages, 3);
+  EXPECT_EQ(s.Count(5, 1, "Wide"), 1500);
+  EXPECT_TRUE(s.Has(5, 1, "Wide"));
+  EXPECT_EQ(emu.AnsweredRequests(), pages + 1);
+  EXPECT_EQ(s.ReadText(5, 1, "Wide", text, 1234) & 0xFF, 1);
+  EXPECT_EQ(text, wide + "1234");
+  EXPECT_TRUE(s.Has(5, 1, "Wide", 1499));
+  EXPECT_FALSE(s.Has(5, 1, "Wide", 1500));
+  EXPECT_EQ(ComGui().logout(s.handle), 0);
+}
+
+TEST(ComGuiSlowServer, SlowAnswersAddUpToOneCallBudget) {
+  // Each object takes 1.3 s: the first fits the budget, the second would pass it and is cut off at
+  // the rest of it, and then the session counts as unresponsive.
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(emutest::BasicDescription());
+  emu.AddArguments({"--reply-delay", "object=1300"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  auto s = emutest::OpenSession(emu.Port());
+  ASSERT_NE(s.container, nullptr);
+  int32_t v = 0;
+  const int64_t start = emutest::NowMs();
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
+  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  const int64_t waited = emutest::NowMs() - start;
+  EXPECT_GE(waited, comgui::kCallBudgetMs - 100);
+  EXPECT_LE(waited, comgui::kCallBudgetMs + 1000);
+  // Within the back-off, what needs the server fails at once; what was fetched still answers.
+  const int64_t later = emutest::NowMs();
+  EXPECT_EQ(s.ReadInt(5, 99, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
+  EXPECT_EQ(v, 120);
+  EXPECT_LE(emutest::NowMs() - later, 200);
+  EXPECT_EQ(ComGui().logout(s.handle), 0);
 }
 
 TEST_F(SessionTest, SeveralClientsAtOnce) {

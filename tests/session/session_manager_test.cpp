@@ -453,6 +453,8 @@ TEST_F(SessionTest, ServerKilledMidSession) {
   const std::string info = "Output/Prn/Info/";
   ASSERT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), 21);
 
+  // Port() reads 0 once the process is gone, and port 0 would mean the default port.
+  const int port = emulator_.Port();
   emulator_.Kill();
   EXPECT_EQ(m->GetTicketInt(0, 0, "System/OEMID", -7), -7);
   EXPECT_EQ(m->GetTicketString(0, 0, "System/ServerName", W("none")), W("none"));
@@ -476,7 +478,7 @@ TEST_F(SessionTest, ServerKilledMidSession) {
   EXPECT_TRUE(m->IsLoggedIn());
   m->Logout(0);
   EXPECT_EQ(m->Logout(0), -2015);
-  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), -2005);
+  EXPECT_EQ(m->IsAlive(W("127.0.0.1"), port, 0), -2005);
 }
 
 // Single texts that the locale's code page cannot read are taken as ISO 8859-1; array items keep their

@@ -216,6 +216,34 @@ TEST(TicketDocumentLifecycle, LoadSaveAndWritesWithoutDocument) {
   EXPECT_EQ(again.Find(W("")), nullptr);
 }
 
+TEST(TicketDocumentLifecycle, BytesInMemoryLoadAndSaveAsFilesDo) {
+  TempFolder dir;
+  TicketDocument fromFile;
+  fromFile.Load(W(dir.File("missing.xml").c_str()));
+  fromFile.SetString(W("PrnData/Type"), W("KOV VQ"));
+  wxArrayString hosts;
+  hosts.Add(W("rip"));
+  fromFile.SetArray(W("Previous/Host"), hosts);
+  ASSERT_TRUE(fromFile.Save(W(dir.File("t.xml").c_str())));
+  std::string bytes;
+  ASSERT_TRUE(fromFile.SaveToBytes(bytes));
+  EXPECT_EQ(bytes, ReadFile(dir.File("t.xml")));
+
+  TicketDocument fromBytes;
+  ASSERT_TRUE(fromBytes.LoadFromBytes(bytes));
+  wxString type;
+  EXPECT_TRUE(fromBytes.GetString(W("PrnData/Type"), type, W("")));
+  EXPECT_EQ(type, W("KOV VQ"));
+  // Bytes that hold no document leave an empty one for later writes, as a broken file does.
+  for (const char* broken : {"", "<ticket>", "\xff\xfe<"}) {
+    TicketDocument doc;
+    EXPECT_FALSE(doc.LoadFromBytes(broken));
+    EXPECT_FALSE(doc.SaveToBytes(bytes));
+    doc.SetString(W("Login/user"), W("ann"));
+    EXPECT_TRUE(doc.SaveToBytes(bytes));
+  }
+}
+
 TEST(TicketDocumentLifecycle, SaveWithModeAndFailedSave) {
   TempFolder dir;
   TicketDocument doc;

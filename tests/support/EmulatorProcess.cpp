@@ -136,6 +136,7 @@ bool EmulatorProcess::Start(int timeoutMs) {
   }
   close(out[1]);
   pid_ = pid;
+  reports_ = 0;
 
   std::string seen;
   int64_t end = NowMs() + timeoutMs;
@@ -190,6 +191,24 @@ void EmulatorProcess::Kill() {
   WaitExit(pid_, 5000, status);
   pid_ = -1;
   port_ = 0;
+}
+
+long EmulatorProcess::AnsweredRequests() {
+  if (pid_ <= 0) return -1;
+  const std::string marker = "requests answered: ";
+  kill(pid_, SIGUSR1);
+  ++reports_;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string log = StderrText();
+    // The report asked for now is the reports_-th one in the log.
+    int seen = 0;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+      if (++seen == reports_) return std::strtol(log.c_str() + at + marker.size(), nullptr, 10);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
 }
 
 void EmulatorProcess::Suspend() {

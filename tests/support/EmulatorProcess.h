@@ -56,6 +56,9 @@ class EmulatorProcess {
   const std::string& TempFolder() const { return temp_; }
   const std::string& Error() const { return error_; }
   std::string StderrText() const;
+  // Requests the server has answered so far (it reports them on SIGUSR1); -1 when it does not say
+  // so within two seconds.
+  long AnsweredRequests();
 
   // Full path of the emulator executable and of the ComGUI.Dll built beside it.
   static std::string EmulatorPath();
@@ -72,6 +75,7 @@ class EmulatorProcess {
   std::string error_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int reports_ = 0;
 };
 
 }  // namespace test

@@ -9,10 +9,17 @@
 #include <wx/wfstream.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -311,6 +318,139 @@ TEST(SafeFile, NewFileMode) {
     EXPECT_EQ(ModeOf(path), c.expected);
     EXPECT_EQ(ReadAll(path), "");
   }
+}
+
+// The mode a file has when its mode is set: for the safe write's temporary file, the mode it was
+// created with. This definition takes the place of the C library's for the whole test binary.
+std::atomic<bool> g_recordModes{false};
+std::vector<mode_t> g_modesBeforeChmod;
+
+}  // namespace
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  struct stat st;
+  if (g_recordModes && fstat(fd, &st) == 0) g_modesBeforeChmod.push_back(st.st_mode & 07777);
+  return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
+
+namespace {
+
+// Watches a folder and records the mode of every temporary file of a save the moment it appears.
+class TemporaryModeWatch {
+ public:
+  explicit TemporaryModeWatch(const std::string& folder) : folder_(folder) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TemporaryModeWatch() {
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Ok() const { return fd_ >= 0; }
+  std::vector<mode_t> Modes() {
+    stop_ = true;
+    thread_.join();
+    thread_ = std::thread([] {});
+    return modes_;
+  }
+
+ private:
+  void Run() {
+    alignas(inotify_event) char buffer[4096];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 5) <= 0) continue;
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len ? event->name : "";
+        struct stat st;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+            lstat((folder_ + "/" + name).c_str(), &st) == 0)
+          modes_.push_back(st.st_mode & 07777);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  std::string folder_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::vector<mode_t> modes_;
+  std::thread thread_;
+};
+
+TEST(SafeFile, TemporaryFileIsNeverWiderThanTheFinalMode) {
+  // Under umask 0 a file created 0666 would be readable by everyone until its mode is narrowed.
+  const mode_t oldMask = umask(0);
+  // Large enough that writing it outlasts the watcher's look at the new file.
+  const std::string bytes(16u << 20, 'p');
+  struct Case {
+    const char* name;
+    int existingMode;  // -1: no file yet
+    int newFileMode;
+    mode_t finalMode;
+  } cases[] = {
+      {"new file, owner only", -1, 0600, 0600},
+      {"new file, umask decides", -1, -1, 0666},
+      {"existing owner-only file", 0600, 0644, 0600},
+      {"existing group-readable file", 0640, 0600, 0640},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder.File("Trellis Connections.xml");
+    if (c.existingMode >= 0) {
+      WriteAll(path, "old");
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    TemporaryModeWatch watch(folder.Path());
+    ASSERT_TRUE(watch.Ok());
+    g_modesBeforeChmod.clear();
+    g_recordModes = true;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), bytes, c.newFileMode)) << c.name;
+    g_recordModes = false;
+    std::vector<mode_t> modes = watch.Modes();
+    modes.insert(modes.end(), g_modesBeforeChmod.begin(), g_modesBeforeChmod.end());
+    EXPECT_FALSE(modes.empty()) << c.name << ": no temporary file seen";
+    for (mode_t m : modes) EXPECT_EQ(m & ~c.finalMode, 0u) << c.name << ": temporary file mode 0" << std::oct << m;
+    EXPECT_EQ(ModeOf(path), c.finalMode) << c.name;
+  }
+  umask(oldMask);
+}
+
+TEST(SafeFile, StaleTemporaryFilesOfCrashedSavesAreRemoved) {
+  TempFolder folder;
+  const std::string path = folder.File("Trellis Connections.xml");
+  struct Entry {
+    std::string name;
+    int ageSeconds;
+    bool kept;
+  } entries[] = {
+      {".Trellis Connections.xml.0123abcd.tmp", 3600, false},         // a crashed save's copy
+      {".Trellis Connections.xml.89ABCDEF.tmp", kStaleTemporarySeconds + 5, false},
+      {".Trellis Connections.xml.00000001.tmp", 0, true},             // a save still under way
+      {".Trellis Connections.xml.0123abc.tmp", 3600, true},           // not our name pattern
+      {".Trellis Connections.xml.0123abcg.tmp", 3600, true},
+      {".other.xml.0123abcd.tmp", 3600, true},                        // another file's save
+      {"Trellis Connections.xml.0123abcd.tmp", 3600, true},
+  };
+  for (const Entry& e : entries) {
+    const std::string file = folder.File(e.name);
+    WriteAll(file, "user=admin password=secret");
+    const timespec when[2] = {{time(nullptr) - e.ageSeconds, 0}, {time(nullptr) - e.ageSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), when, 0), 0);
+  }
+  // A folder of that name is not ours to remove.
+  ASSERT_EQ(mkdir(folder.File(".Trellis Connections.xml.aaaaaaaa.tmp").c_str(), 0700), 0);
+  ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), "new", 0600));
+  for (const Entry& e : entries) {
+    struct stat st;
+    EXPECT_EQ(lstat(folder.File(e.name).c_str(), &st) == 0, e.kept) << e.name;
+  }
+  struct stat st;
+  EXPECT_EQ(lstat(folder.File(".Trellis Connections.xml.aaaaaaaa.tmp").c_str(), &st), 0);
+  EXPECT_EQ(ReadAll(path), "new");
 }
 
 TEST(KovXmlSave, DeepTreeWritesWithoutRecursion) {

@@ -27,21 +27,21 @@ using trellis::test::PumpEvents;
 namespace {
 
 // The items as text: "-" a separator, "*" after a disabled item's text, "|" between items.
-std::string Describe(const clChoice& c) {
+std::string Describe(const clChoice* c) {
   std::string out;
-  for (unsigned int i = 0; i < c.GetCount(); ++i) {
+  for (unsigned int i = 0; i < c->GetCount(); ++i) {
     if (i) out += "|";
-    out += c.IsSeparator(i) ? std::string("-") : std::string(c.GetString(i).utf8_str());
-    if (c.IsItemDisabled(i) && !c.IsSeparator(i)) out += "*";
-    if (c.IsSeparator(i) && (!c.IsItemDisabled(i) || c.GetString(i) != clChoice::kSeparatorText)) out += "?";
+    out += c->IsSeparator(i) ? std::string("-") : std::string(c->GetString(i).utf8_str());
+    if (c->IsItemDisabled(i) && !c->IsSeparator(i)) out += "*";
+    if (c->IsSeparator(i) && (!c->IsItemDisabled(i) || c->GetString(i) != clChoice::kSeparatorText)) out += "?";
   }
   return out;
 }
 
 // Fills from the same notation. A separator with no item after it is left by deleting the item
 // alone through the plain container interface.
-void Fill(clChoice& c, const std::string& items) {
-  c.Clear();
+void Fill(clChoice* c, const std::string& items) {
+  c->Clear();
   std::vector<std::string> parts;
   for (size_t start = 0; !items.empty() && start <= items.size();) {
     const size_t end = std::min(items.find('|', start), items.size());
@@ -51,15 +51,15 @@ void Fill(clChoice& c, const std::string& items) {
   for (size_t i = 0; i < parts.size(); ++i) {
     if (parts[i] == "-") {
       if (i + 1 == parts.size() || parts[i + 1] == "-") {
-        c.Append(wxT("x"), 0, 1);
-        c.wxItemContainer::Delete(c.GetCount() - 1);
+        c->Append(wxT("x"), 0, 1);
+        c->wxItemContainer::Delete(c->GetCount() - 1);
       }
       continue;
     }
     std::string text = parts[i];
     const bool disabled = !text.empty() && text.back() == '*';
     if (disabled) text.pop_back();
-    c.Append(wxString::FromUTF8(text.c_str()), disabled ? 1 : 0, i > 0 && parts[i - 1] == "-" ? 1 : 0);
+    c->Append(wxString::FromUTF8(text.c_str()), disabled ? 1 : 0, i > 0 && parts[i - 1] == "-" ? 1 : 0);
   }
 }
 
@@ -107,11 +107,28 @@ class ChoiceFrame : public wxFrame {
   std::vector<int> selections;
 };
 
-struct FrameCloser {
-  ChoiceFrame* frame;
-  ~FrameCloser() {
+// Each test gets a fresh frame with one choice, destroyed afterwards.
+class ChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new ChoiceFrame;
+    c = frame->choice;
+  }
+  void TearDown() override {
+    if (!frame) return;
     frame->Destroy();
     PumpEvents(50);
+  }
+  ChoiceFrame* frame = nullptr;
+  clChoice* c = nullptr;
+};
+
+// Tests of simulated keys and clicks, which go to the window the window manager activates.
+class ChoiceInputTest : public ChoiceTest {
+ protected:
+  void SetUp() override {
+    if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
+    ChoiceTest::SetUp();
   }
 };
 
@@ -140,10 +157,7 @@ wxPoint RowCentre(clChoice* c, int row) {
   return list->ClientToScreen(inList);
 }
 
-TEST(ChoiceItems, FlagsFollowEveryWayItemsComeAndGo) {
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceTest, FlagsFollowEveryWayItemsComeAndGo) {
   struct Case {
     const char* name;
     std::function<void(clChoice&)> change;
@@ -155,82 +169,79 @@ TEST(ChoiceItems, FlagsFollowEveryWayItemsComeAndGo) {
          x.Append(wxT("C"), 2, 0);  // only exactly 1 disables
        }, "A|-|B*|C"},
       {"deleting the item after a separator takes the separator too", [](clChoice& x) {
-         Fill(x, "A|-|B|C");
+         Fill(&x, "A|-|B|C");
          x.Delete(2);
        }, "A|C"},
       {"deleting the first item after a separator", [](clChoice& x) {
-         Fill(x, "-|B|C");
+         Fill(&x, "-|B|C");
          x.Delete(1);
        }, "C"},
       {"deleting an item without a separator before it", [](clChoice& x) {
-         Fill(x, "A|-|B*|C");
+         Fill(&x, "A|-|B*|C");
          x.Delete(3);
        }, "A|-|B*"},
       {"out-of-range delete", [](clChoice& x) {
-         Fill(x, "A|-|B");
+         Fill(&x, "A|-|B");
          x.Delete(3);
          x.Delete(static_cast<unsigned int>(-1));
        }, "A|-|B"},
       {"insert through the container interface", [](clChoice& x) {
-         Fill(x, "A|-|B*");
+         Fill(&x, "A|-|B*");
          x.Insert(wxT("X"), 1);
          x.Insert(wxT("Y"), 0);
        }, "Y|A|X|-|B*"},
       {"append an array", [](clChoice& x) {
-         Fill(x, "A*");
+         Fill(&x, "A*");
          wxArrayString more;
          more.Add(wxT("B"));
          more.Add(wxT("C"));
          x.Append(more);
        }, "A*|B|C"},
       {"set and clear the disabled flag", [](clChoice& x) {
-         Fill(x, "A|B|C");
+         Fill(&x, "A|B|C");
          EXPECT_TRUE(x.SetItemDisabled(0, true));
          EXPECT_TRUE(x.SetItemDisabled(2, true));
          EXPECT_TRUE(x.SetItemDisabled(2, false));
          EXPECT_FALSE(x.SetItemDisabled(3, true));
        }, "A*|B|C"},
       {"clear", [](clChoice& x) {
-         Fill(x, "A|-|B*");
+         Fill(&x, "A|-|B*");
          x.Clear();
          x.Append(wxT("Z"), 0, 0);
        }, "Z"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    c.Clear();
-    k.change(c);
+    c->Clear();
+    k.change(*c);
     EXPECT_EQ(Describe(c), k.expect);
   }
 
   Fill(c, "A|-|B|C");
-  EXPECT_FALSE(c.IsAfterSeparator(0));
-  EXPECT_FALSE(c.IsAfterSeparator(1));
-  EXPECT_TRUE(c.IsAfterSeparator(2));
-  EXPECT_FALSE(c.IsAfterSeparator(3));
-  EXPECT_FALSE(c.IsAfterSeparator(4));
+  EXPECT_FALSE(c->IsAfterSeparator(0));
+  EXPECT_FALSE(c->IsAfterSeparator(1));
+  EXPECT_TRUE(c->IsAfterSeparator(2));
+  EXPECT_FALSE(c->IsAfterSeparator(3));
+  EXPECT_FALSE(c->IsAfterSeparator(4));
 
   // Client data and the selection stay with their items.
-  c.Clear();
-  c.Append(wxT("A"), reinterpret_cast<void*>(static_cast<wxIntPtr>(-9999)), 0, 0);
-  c.Append(wxT("B"), reinterpret_cast<void*>(static_cast<wxIntPtr>(12)), 0, 1);
-  c.Append(wxT("C"), reinterpret_cast<void*>(static_cast<wxIntPtr>(13)), 0, 0);
-  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c.GetClientData(0))), -9999);
-  EXPECT_EQ(c.GetClientData(1), nullptr);
-  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c.GetClientData(2))), 12);
-  c.SetSelection(3);
-  c.Delete(2);
-  EXPECT_EQ(c.GetSelection(), 1);
-  EXPECT_EQ(c.GetStringSelection(), wxT("C"));
-  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c.GetClientData(1))), 13);
-  c.Delete(1);
-  EXPECT_EQ(c.GetSelection(), wxNOT_FOUND);
+  c->Clear();
+  c->Append(wxT("A"), reinterpret_cast<void*>(static_cast<wxIntPtr>(-9999)), 0, 0);
+  c->Append(wxT("B"), reinterpret_cast<void*>(static_cast<wxIntPtr>(12)), 0, 1);
+  c->Append(wxT("C"), reinterpret_cast<void*>(static_cast<wxIntPtr>(13)), 0, 0);
+  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c->GetClientData(0))), -9999);
+  EXPECT_EQ(c->GetClientData(1), nullptr);
+  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c->GetClientData(2))), 12);
+  c->SetSelection(3);
+  c->Delete(2);
+  EXPECT_EQ(c->GetSelection(), 1);
+  EXPECT_EQ(c->GetStringSelection(), wxT("C"));
+  EXPECT_EQ(static_cast<int>(reinterpret_cast<wxIntPtr>(c->GetClientData(1))), 13);
+  c->Delete(1);
+  EXPECT_EQ(c->GetSelection(), wxNOT_FOUND);
 }
 
-TEST(ChoiceMoves, SkipSeparatorsButNotDisabledItems) {
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceTest, SkipSeparatorsButNotDisabledItems) {
   struct Case {
     const char* items;
     int from, direction, expect;
@@ -244,23 +255,20 @@ TEST(ChoiceMoves, SkipSeparatorsButNotDisabledItems) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.items) + " from " + std::to_string(k.from) + " by " + std::to_string(k.direction));
     Fill(c, k.items);
-    c.SetSelection(k.from);
-    c.MoveSelection(k.direction);
-    EXPECT_EQ(c.GetSelection(), k.expect);
+    c->SetSelection(k.from);
+    c->MoveSelection(k.direction);
+    EXPECT_EQ(c->GetSelection(), k.expect);
   }
 }
 
-TEST(ChoiceMoves, WheelMovesWhenEnabledAndClosedBothWays) {
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceTest, WheelMovesWhenEnabledAndClosedBothWays) {
   Fill(c, "A|-|B|C");
   auto wheel = [&](int rotation) {
     wxMouseEvent e(wxEVT_MOUSEWHEEL);
     e.m_wheelRotation = rotation;
     e.m_wheelDelta = 120;
-    e.SetEventObject(&c);
-    c.GetEventHandler()->ProcessEvent(e);
+    e.SetEventObject(c);
+    c->GetEventHandler()->ProcessEvent(e);
   };
   struct Case {
     bool enabled;
@@ -271,30 +279,26 @@ TEST(ChoiceMoves, WheelMovesWhenEnabledAndClosedBothWays) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.from) + (k.enabled ? " enabled " : " disabled ") + std::to_string(k.rotation));
-    c.Enable(k.enabled);
-    c.SetSelection(k.from);
+    c->Enable(k.enabled);
+    c->SetSelection(k.from);
     wheel(k.rotation);
-    EXPECT_EQ(c.GetSelection(), k.expect);
+    EXPECT_EQ(c->GetSelection(), k.expect);
   }
-  c.Enable(true);
+  c->Enable(true);
 }
 
-TEST(ChoiceNotification, ThreeQuickKeysGiveOneNotificationAfterTheLast) {
-  if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceInputTest, ThreeQuickKeysGiveOneNotificationAfterTheLast) {
   Fill(c, "A|B|-|C|D");
-  c.SetSelection(0);
-  c.SetFocus();
+  c->SetSelection(0);
+  c->SetFocus();
   PumpEvents(200);
-  if (!c.HasFocus()) GTEST_SKIP() << "the window manager gave the frame no focus";
+  if (!c->HasFocus()) GTEST_SKIP() << "the window manager gave the frame no focus";
   wxUIActionSimulator sim;
   for (int i = 0; i < 3; ++i) {
     sim.Char(WXK_DOWN);
     PumpEvents(60);
   }
-  EXPECT_EQ(c.GetSelection(), 4);
+  EXPECT_EQ(c->GetSelection(), 4);
   EXPECT_TRUE(frame->notifications.empty()) << "heard before the delay ran out";
   PumpEvents(800);
   ASSERT_EQ(frame->notifications.size(), 1u);
@@ -304,43 +308,39 @@ TEST(ChoiceNotification, ThreeQuickKeysGiveOneNotificationAfterTheLast) {
   sim.Char('x');
   PumpEvents(700);
   EXPECT_EQ(frame->notifications.size(), 1u);
-  EXPECT_EQ(c.GetSelection(), 4);
+  EXPECT_EQ(c->GetSelection(), 4);
 }
 
-TEST(ChoicePopup, ShowsOneToTenRows) {
-  if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceInputTest, ShowsOneToTenRows) {
   struct Case {
     int items, rows;
     bool scrolls;
   } cases[] = {{0, 1, false}, {3, 3, false}, {25, 10, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.items);
-    c.Clear();
-    for (int i = 0; i < k.items; ++i) c.Append(wxString::Format(wxT("Server %d"), i), 0, 0);
-    Click(ControlCentre(&c));
-    ASSERT_TRUE(c.IsPopupOpen());
-    clChoicePopup* list = c.GetPopupList();
+    c->Clear();
+    for (int i = 0; i < k.items; ++i) c->Append(wxString::Format(wxT("Server %d"), i), 0, 0);
+    Click(ControlCentre(c));
+    ASSERT_TRUE(c->IsPopupOpen());
+    clChoicePopup* list = c->GetPopupList();
     EXPECT_EQ(list->GetSize().y, k.rows * list->GetRowHeight() + 2);
-    EXPECT_EQ(list->GetSize().x, c.GetSize().x);
+    EXPECT_EQ(list->GetSize().x, c->GetSize().x);
     EXPECT_EQ(list->GetVirtualSize().y > list->GetClientSize().y, k.scrolls);
     // Directly below the control, left edges aligned.
-    const wxPoint below = c.ClientToScreen(wxPoint(0, c.GetSize().y));
+    const wxPoint below = c->ClientToScreen(wxPoint(0, c->GetSize().y));
     EXPECT_EQ(list->GetParent()->GetScreenPosition(), below);
-    c.ClosePopup();
+    c->ClosePopup();
     PumpEvents(100);
-    EXPECT_FALSE(c.IsPopupOpen());
-    EXPECT_EQ(PopupChildren(&c), 0u) << "a closed popup is destroyed";
+    EXPECT_FALSE(c->IsPopupOpen());
+    EXPECT_EQ(PopupChildren(c), 0u) << "a closed popup is destroyed";
   }
 
   // Opened on a selection, the list starts with that row at the top (as far as it scrolls) and
   // hovers it; the wheel then scrolls the list a row at a time and leaves the selection alone.
-  c.SetSelection(20);
-  Click(ControlCentre(&c));
-  ASSERT_TRUE(c.IsPopupOpen());
-  clChoicePopup* list = c.GetPopupList();
+  c->SetSelection(20);
+  Click(ControlCentre(c));
+  ASSERT_TRUE(c->IsPopupOpen());
+  clChoicePopup* list = c->GetPopupList();
   const int h = list->GetRowHeight();
   EXPECT_EQ(list->GetHoverIndex(), 20);
   auto viewTop = [&] {
@@ -357,72 +357,61 @@ TEST(ChoicePopup, ShowsOneToTenRows) {
     wxMouseEvent e(wxEVT_MOUSEWHEEL);
     e.m_wheelRotation = t.rotation;
     e.m_wheelDelta = 120;
-    c.GetEventHandler()->ProcessEvent(e);
+    c->GetEventHandler()->ProcessEvent(e);
     EXPECT_EQ(viewTop(), t.expectTop) << t.rotation;
   }
-  EXPECT_EQ(c.GetSelection(), 20);
-  c.ClosePopup();
+  EXPECT_EQ(c->GetSelection(), 20);
+  c->ClosePopup();
   PumpEvents(50);
 }
 
-TEST(ChoicePopup, PicksOnlyEnabledItems) {
-  if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceInputTest, PicksOnlyEnabledItems) {
   Fill(c, "Stored|-|Found|Custom IP Address*");
-  c.SetSelection(0);
-  Click(ControlCentre(&c));
-  ASSERT_TRUE(c.IsPopupOpen());
+  c->SetSelection(0);
+  Click(ControlCentre(c));
+  ASSERT_TRUE(c->IsPopupOpen());
   for (int row : {1, 3}) {
     SCOPED_TRACE(row);
-    Click(RowCentre(&c, row));
-    EXPECT_TRUE(c.IsPopupOpen());
-    EXPECT_EQ(c.GetSelection(), 0);
+    Click(RowCentre(c, row));
+    EXPECT_TRUE(c->IsPopupOpen());
+    EXPECT_EQ(c->GetSelection(), 0);
   }
-  Click(RowCentre(&c, 2));
-  EXPECT_FALSE(c.IsPopupOpen());
-  EXPECT_EQ(c.GetSelection(), 2);
+  Click(RowCentre(c, 2));
+  EXPECT_FALSE(c->IsPopupOpen());
+  EXPECT_EQ(c->GetSelection(), 2);
   PumpEvents(700);
   EXPECT_EQ(frame->notifications.size(), 1u);
-  EXPECT_EQ(PopupChildren(&c), 0u);
-  Click(ControlCentre(&c));
-  EXPECT_TRUE(c.IsPopupOpen()) << "opens again after a pick";
-  c.ClosePopup();
+  EXPECT_EQ(PopupChildren(c), 0u);
+  Click(ControlCentre(c));
+  EXPECT_TRUE(c->IsPopupOpen()) << "opens again after a pick";
+  c->ClosePopup();
   // The program and the arrow keys may still select the disabled item.
-  c.MoveSelection(1);
-  EXPECT_EQ(c.GetSelection(), 3);
+  c->MoveSelection(1);
+  EXPECT_EQ(c->GetSelection(), 3);
 }
 
-TEST(ChoicePopup, AClickOnTheControlClosesItWithoutReopening) {
-  if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  clChoice& c = *frame->choice;
+TEST_F(ChoiceInputTest, AClickOnTheControlClosesItWithoutReopening) {
   Fill(c, "A|B|C");
-  Click(ControlCentre(&c));
-  ASSERT_TRUE(c.IsPopupOpen());
-  Click(ControlCentre(&c));
-  EXPECT_FALSE(c.IsPopupOpen());
+  Click(ControlCentre(c));
+  ASSERT_TRUE(c->IsPopupOpen());
+  Click(ControlCentre(c));
+  EXPECT_FALSE(c->IsPopupOpen());
   PumpEvents(100);
-  EXPECT_EQ(PopupChildren(&c), 0u);
-  Click(ControlCentre(&c));
-  EXPECT_TRUE(c.IsPopupOpen()) << "the next click opens it again";
+  EXPECT_EQ(PopupChildren(c), 0u);
+  Click(ControlCentre(c));
+  EXPECT_TRUE(c->IsPopupOpen()) << "the next click opens it again";
   // A click elsewhere closes it too.
   Click(frame->panel->ClientToScreen(wxPoint(10, frame->panel->GetSize().y - 10)));
-  EXPECT_FALSE(c.IsPopupOpen());
+  EXPECT_FALSE(c->IsPopupOpen());
   PumpEvents(100);
-  EXPECT_EQ(PopupChildren(&c), 0u);
-  Click(ControlCentre(&c));
-  EXPECT_TRUE(c.IsPopupOpen());
-  c.ClosePopup();
+  EXPECT_EQ(PopupChildren(c), 0u);
+  Click(ControlCentre(c));
+  EXPECT_TRUE(c->IsPopupOpen());
+  c->ClosePopup();
 }
 
-TEST(ChoicePopup, DestroyingTheControlWithItsPopupOpenIsSafe) {
-  if (!g_windowManager->Running()) GTEST_SKIP() << "openbox is not installed";
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
-  Fill(*frame->choice, "A|B");
+TEST_F(ChoiceInputTest, DestroyingTheControlWithItsPopupOpenIsSafe) {
+  Fill(frame->choice, "A|B");
   Click(ControlCentre(frame->choice));
   ASSERT_TRUE(frame->choice->IsPopupOpen());
   frame->choice->MoveSelection(1);  // a notification pending as well
@@ -432,9 +421,7 @@ TEST(ChoicePopup, DestroyingTheControlWithItsPopupOpenIsSafe) {
   EXPECT_TRUE(frame->notifications.empty());
 }
 
-TEST(ChoicePopup, TextIsShortenedFromTheEnd) {
-  ChoiceFrame* frame = new ChoiceFrame;
-  FrameCloser closer{frame};
+TEST_F(ChoiceTest, TextIsShortenedFromTheEnd) {
   wxClientDC dc(frame->choice);
   dc.SetFont(frame->choice->GetFont());
   const wxString text = wxT("A rather long server name");

@@ -44,9 +44,7 @@ void RemoveStale(const std::string& tag) {
 }  // namespace
 
 std::string NamespacesUnavailable() {
-  if (geteuid() != 0) return "creating network namespaces needs root";
-  if (Shell("ip netns list") != 0) return "the ip command cannot list network namespaces";
-  return std::string();
+  return geteuid() == 0 ? std::string() : std::string("creating network namespaces needs root");
 }
 
 NetNamespaces::NetNamespaces(const std::string& tag) : prefix_("trl-" + tag + "-" + std::to_string(getpid()) + "-") {

@@ -17,7 +17,8 @@
 namespace trellis {
 namespace test {
 
-// Empty when this process can create namespaces (root and `ip netns`), else why not.
+// Why this process cannot create namespaces (it is not root), or empty. As root a test must run:
+// a failing `ip` then fails it through Ok() instead of skipping it.
 std::string NamespacesUnavailable();
 
 class NetNamespaces {

@@ -137,7 +137,9 @@ BENCHMARK(BM_DiscoveryEightServers)->Unit(benchmark::kMillisecond)->Iterations(3
 
 int main(int argc, char** argv) {
   const std::string unavailable = trellis::test::NamespacesUnavailable();
-  if (!unavailable.empty()) std::fprintf(stderr, "discovery_bench: %s; the discoveries are skipped\n", unavailable.c_str());
+  if (!unavailable.empty()) {
+    std::fprintf(stderr, "discovery_bench: %s; the discoveries are skipped\n", unavailable.c_str());
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& entry : Summary()) std::fputs(entry.second.c_str(), stdout);

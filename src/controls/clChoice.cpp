@@ -56,7 +56,7 @@ clChoice::clChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
 
 bool clChoice::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, int n,
                       const wxString choices[], long style, const wxValidator& validator, const wxString& name) {
-  if (!wxControl::Create(parent, id, pos, size, style | wxWANTS_CHARS | wxBORDER_NONE, validator, name)) return false;
+  if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE, validator, name)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   for (int i = 0; i < n && choices; ++i) wxItemContainer::Append(choices[i]);
   SetInitialSize(size);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -92,6 +93,8 @@ class ChoiceFrame : public wxFrame {
     choice = new clChoice(panel, 7001, wxDefaultPosition, wxSize(300, -1));
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(choice, 0, wxALL, 20);
+    next = new wxButton(panel, wxID_ANY, wxT("Next"));
+    sizer->Add(next, 0, wxALL, 20);
     panel->SetSizer(sizer);
     panel->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
       notifications.push_back(e.GetId());
@@ -103,6 +106,7 @@ class ChoiceFrame : public wxFrame {
   }
   wxPanel* panel;
   clChoice* choice;
+  wxButton* next;
   std::vector<int> notifications;
   std::vector<int> selections;
 };
@@ -304,11 +308,14 @@ TEST_F(ChoiceInputTest, ThreeQuickKeysGiveOneNotificationAfterTheLast) {
   ASSERT_EQ(frame->notifications.size(), 1u);
   EXPECT_EQ(frame->notifications[0], 7001);
   EXPECT_EQ(frame->selections[0], 4);
-  // Other keys pass on and move nothing.
+  // Other keys pass on and move nothing; Tab still moves the focus on.
   sim.Char('x');
   PumpEvents(700);
   EXPECT_EQ(frame->notifications.size(), 1u);
   EXPECT_EQ(c->GetSelection(), 4);
+  sim.Char(WXK_TAB);
+  PumpEvents(200);
+  EXPECT_EQ(wxWindow::FindFocus(), frame->next);
 }
 
 TEST_F(ChoiceInputTest, ShowsOneToTenRows) {

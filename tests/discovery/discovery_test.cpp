@@ -261,6 +261,8 @@ TEST_F(DiscoveryNet, FindsTheEmulatorOfItsKindOnly) {
 }
 
 TEST_F(DiscoveryNet, ListsWhatTheRepliesAllowAndSurvivesHostileOnes) {
+  // A 300 ms window: the responder answers within a millisecond or two.
+  constexpr uint32_t kWindowedMs = 500;
   const Bytes one = Reply({{"10.1.0.1", "255.0.0.0"}}, "rip-one");
   const Bytes two = Reply({{"192.168.200.1", "255.255.255.0"}, {"10.1.0.1", "255.0.0.0"}}, "rip-two");
   // Sent after every hostile datagram: the discovery must still take it.
@@ -273,30 +275,30 @@ TEST_F(DiscoveryNet, ListsWhatTheRepliesAllowAndSurvivesHostileOnes) {
     std::vector<Datagram> answers;
     std::vector<std::string> expect;
   } cases[] = {
-      {"one server", kCorvoRequestPort, 400, {{one}}, {"10.1.0.1 rip-one Corvo Harbour"}},
-      {"KOV VQ port", kVqRequestPort, 400, {{one}}, {"10.1.0.1 rip-one KOV VQ"}},
-      {"the same server over two adapters", kCorvoRequestPort, 400, {{two, "10.1.2.3"}, {two, "192.168.200.2"}},
+      {"one server", kCorvoRequestPort, kWindowedMs, {{one}}, {"10.1.0.1 rip-one Corvo Harbour"}},
+      {"KOV VQ port", kVqRequestPort, kWindowedMs, {{one}}, {"10.1.0.1 rip-one KOV VQ"}},
+      {"the same server over two adapters", kCorvoRequestPort, kWindowedMs, {{two, "10.1.2.3"}, {two, "192.168.200.2"}},
        {"192.168.200.1 rip-two Corvo Harbour"}},
-      {"its address in the client's subnet is taken", kCorvoRequestPort, 400,
+      {"its address in the client's subnet is taken", kCorvoRequestPort, kWindowedMs,
        {{Reply({{"192.168.1.20", "255.255.255.0"}, {"10.0.0.5", "255.0.0.0"}}, "rip-ex")}},
        {"10.0.0.5 rip-ex Corvo Harbour"}},
-      {"another subnet", kCorvoRequestPort, 400, {{Reply({{"172.16.5.5", "255.255.0.0"}}, "far")}, after}, {afterLine}},
-      {"empty host name", kCorvoRequestPort, 400, {{Reply({{"10.1.0.9", "255.0.0.0"}}, "")}},
+      {"another subnet", kCorvoRequestPort, kWindowedMs, {{Reply({{"172.16.5.5", "255.255.0.0"}}, "far")}, after}, {afterLine}},
+      {"empty host name", kCorvoRequestPort, kWindowedMs, {{Reply({{"10.1.0.9", "255.0.0.0"}}, "")}},
        {"10.1.0.9 10.1.0.9 Corvo Harbour"}},
-      {"pairs with a zero mask or address are skipped", kCorvoRequestPort, 400,
+      {"pairs with a zero mask or address are skipped", kCorvoRequestPort, kWindowedMs,
        {{Reply({{"10.1.0.5", "0.0.0.0"}, {"0.0.0.0", "255.0.0.0"}, {"10.1.0.6", "255.0.0.0"}}, "z")}},
        {"10.1.0.6 z Corvo Harbour"}},
-      {"servers in the order they answered", kCorvoRequestPort, 400,
+      {"servers in the order they answered", kCorvoRequestPort, kWindowedMs,
        {{Reply({{"10.1.0.3", "255.0.0.0"}}, "b")}, {Reply({{"10.1.0.2", "255.0.0.0"}}, "a")}},
        {"10.1.0.3 b Corvo Harbour", "10.1.0.2 a Corvo Harbour"}},
-      {"request magic", kCorvoRequestPort, 400, {{Reply({{"10.1.0.1", "255.0.0.0"}}, "q", kRequestMagic)}, after},
+      {"request magic", kCorvoRequestPort, kWindowedMs, {{Reply({{"10.1.0.1", "255.0.0.0"}}, "q", kRequestMagic)}, after},
        {afterLine}},
-      {"count 9", kCorvoRequestPort, 400, {{WithCount(one, 9)}, after}, {afterLine}},
-      {"count -1", kCorvoRequestPort, 400, {{WithCount(one, -1)}, after}, {afterLine}},
-      {"count 32767", kCorvoRequestPort, 400, {{WithCount(one, 32767)}, after}, {afterLine}},
-      {"20-byte datagram", kCorvoRequestPort, 400, {{Cut(one, 20)}, after}, {afterLine}},
-      {"255 bytes without a zero", kCorvoRequestPort, 400, {{WithoutNameEnd(one)}, after}, {afterLine}},
-      {"empty datagram", kCorvoRequestPort, 400, {{Bytes()}, after}, {afterLine}},
+      {"count 9", kCorvoRequestPort, kWindowedMs, {{WithCount(one, 9)}, after}, {afterLine}},
+      {"count -1", kCorvoRequestPort, kWindowedMs, {{WithCount(one, -1)}, after}, {afterLine}},
+      {"count 32767", kCorvoRequestPort, kWindowedMs, {{WithCount(one, 32767)}, after}, {afterLine}},
+      {"20-byte datagram", kCorvoRequestPort, kWindowedMs, {{Cut(one, 20)}, after}, {afterLine}},
+      {"255 bytes without a zero", kCorvoRequestPort, kWindowedMs, {{WithoutNameEnd(one)}, after}, {afterLine}},
+      {"empty datagram", kCorvoRequestPort, kWindowedMs, {{Bytes()}, after}, {afterLine}},
       {"time-out 0", kCorvoRequestPort, 0, {{one}}, {}},
   };
   for (const Case& c : cases) {
@@ -344,7 +346,12 @@ TEST_F(DiscoveryNet, ABusyReplyPortEndsTheDiscoveryAtOnce) {
   ASSERT_TRUE(responder.Ok());
   // Spinning through the window would take 3 s.
   const Outcome found = DiscoverIn(client_, kCorvoRequestPort, 5000);
+  int status = -1;
+  const std::string printed = trellis::test::RunCommandIn(
+      client_, std::string(TRELLIS_BIN_DIR) + "/trellis-discover --timeout-ms 5000 2>/dev/null", &status);
   close(holder);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(printed, "");
   EXPECT_EQ(found.status, kDiscoveryNoReplyPort);
   EXPECT_TRUE(found.servers.empty());
   EXPECT_LT(found.ms, 1500);

@@ -9,7 +9,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,28 +112,34 @@ class Responder {
       return;
     }
     bound.set_value(true);
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, waitMs) == 1) {
-      uint8_t buf[512];
-      sockaddr_in from{};
-      socklen_t len = sizeof from;
-      const ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n > 0) request_.assign(buf, buf + n);
+    // Spins rather than sleeps, so that inside the requester's own namespace the check below runs
+    // as soon as the request lands, before a requester that binds late could have bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    uint8_t buf[512];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = -1;
+    while (n < 0 && std::chrono::steady_clock::now() < deadline) {
+      len = sizeof from;
+      n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+    }
+    if (n > 0) {
+      request_.assign(buf, buf + n);
       // Inside the requester's own namespace this tells whether it was already listening.
-      int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
       sockaddr_in reply{};
       reply.sin_family = AF_INET;
       reply.sin_port = htons(static_cast<uint16_t>(port + 1));
       replyPortBound_ = bind(probe, reinterpret_cast<sockaddr*>(&reply), sizeof reply) != 0 && errno == EADDRINUSE;
       close(probe);
-      for (size_t i = 0; n > 0 && i < answers_.size(); ++i) {
-        sockaddr_in to = from;
-        to.sin_port = htons(static_cast<uint16_t>(port + 1));
-        if (answers_[i].to) to.sin_addr.s_addr = Ip4(answers_[i].to);
-        sendto(fd, answers_[i].bytes.data(), answers_[i].bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        // Keeps a flood within what the receiving socket buffers.
-        if (i % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
+    }
+    for (size_t i = 0; n > 0 && i < answers_.size(); ++i) {
+      sockaddr_in to = from;
+      to.sin_port = htons(static_cast<uint16_t>(port + 1));
+      if (answers_[i].to) to.sin_addr.s_addr = Ip4(answers_[i].to);
+      sendto(fd, answers_[i].bytes.data(), answers_[i].bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      // Keeps a flood within what the receiving socket buffers.
+      if (i % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(fd);
   }

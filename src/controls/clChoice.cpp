@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/time.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 

@@ -9,12 +9,13 @@
 // removed in any way keep the per-item flags in step.
 
 #include <wx/ctrlsub.h>
-#include <wx/timer.h>
 
 #include <vector>
 
 class KovPopupTransientWindow;
 class clChoicePopup;
+class wxTimer;
+class wxTimerEvent;
 
 class clChoice : public wxControlWithItems {
  public:

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Discovery.h"
+#include "AdapterRecord.h"
 #include "EmuProtocol.h"
 #include "platform.h"
 
@@ -448,15 +448,15 @@ void Server::AnswerDiscovery() {
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(udpFd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
-    if (emuproto::ParseDiscoveryRequest(buf, static_cast<size_t>(n)) != emuproto::kDiscoveryOk) continue;
-    emuproto::DiscoveryRecord reply;
-    reply.magic = emuproto::kDiscoveryReplyMagic;
+    if (discovery::ParseRequest(buf, static_cast<size_t>(n)) != discovery::kRecordOk) continue;
+    discovery::AdapterRecord reply;
+    reply.magic = discovery::kReplyMagic;
     for (const platform::NetworkAdapter& a : platform::ListNetworkAdapters()) {
-      reply.pairs.push_back({a.netmask, a.address});
+      discovery::AddPair(reply, a.netmask, a.address);
     }
     char host[256] = {0};
     if (gethostname(host, sizeof host - 1) == 0) reply.hostName = host;
-    std::vector<uint8_t> datagram = emuproto::BuildDiscoveryRecord(reply);
+    const std::array<uint8_t, discovery::kRecordSize> datagram = discovery::EncodeRecord(reply);
     sockaddr_in to = from;
     to.sin_port = htons(static_cast<uint16_t>(options_.discoveryPort + 1));
     sendto(udpFd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);

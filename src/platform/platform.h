@@ -43,8 +43,9 @@ struct NetworkAdapter {
 };
 
 // Interfaces that are up, not loopback, with an IPv4 address: the first address and mask of each,
-// in system order, at most eight.
-std::vector<NetworkAdapter> ListNetworkAdapters();
+// in system order, at most eight. `listed`, when given, becomes false when the system could not list
+// its interfaces at all.
+std::vector<NetworkAdapter> ListNetworkAdapters(bool* listed = nullptr);
 
 // Shows a folder, or a file selected in its folder, in the desktop's file manager. Asynchronous;
 // false only when nothing could be started.

@@ -129,11 +129,13 @@ bool StartSockets() {
   return started;
 }
 
-std::vector<NetworkAdapter> ListNetworkAdapters() {
+std::vector<NetworkAdapter> ListNetworkAdapters(bool* listed) {
   std::vector<NetworkAdapter> adapters;
   std::vector<std::string> seen;
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return adapters;
+  const bool ok = getifaddrs(&list) == 0;
+  if (listed) *listed = ok;
+  if (!ok) return adapters;
   for (ifaddrs* it = list; it && adapters.size() < 8; it = it->ifa_next) {
     if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET || !it->ifa_netmask) continue;
     if (!(it->ifa_flags & IFF_UP) || (it->ifa_flags & IFF_LOOPBACK)) continue;

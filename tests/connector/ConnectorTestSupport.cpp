@@ -1,6 +1,7 @@
 #include "ConnectorTestSupport.h"
 
 #include "ComGUIManager.h"
+#include "GuiTestMain.h"
 #include "ConnectorPanel.h"
 #include "PropertiesConnector.h"
 #include "clPropertyConnector.h"
@@ -19,23 +20,7 @@
 #include <cstdlib>
 #include <thread>
 
-void PumpEvents(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  std::unique_ptr<wxEventLoop> own;
-  if (!loop) {
-    own.reset(new wxEventLoop);
-    wxEventLoopBase::SetActive(own.get());
-    loop = own.get();
-  }
-  do {
-    while (loop->Pending()) loop->Dispatch();
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
-    loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < end);
-  if (own) wxEventLoopBase::SetActive(nullptr);
-}
+void PumpEvents(int ms) { trellis::test::PumpEvents(ms); }
 
 wxBEGIN_EVENT_TABLE(ConnectorFrame, wxFrame)
   EVT_COMMAND_RANGE(12000, 12021, wxEVT_BUTTON, ConnectorFrame::OnPanelCommand)

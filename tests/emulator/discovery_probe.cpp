@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Discovery.h"
+#include "AdapterRecord.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  emuproto::DiscoveryRecord request;
-  request.magic = emuproto::kDiscoveryRequestMagic;
-  std::vector<uint8_t> bytes = emuproto::BuildDiscoveryRecord(request);
+  discovery::AdapterRecord request;
+  request.magic = discovery::kRequestMagic;
+  const std::array<uint8_t, discovery::kRecordSize> bytes = discovery::EncodeRecord(request);
   int tx = socket(AF_INET, SOCK_DGRAM, 0);
   setsockopt(tx, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   sockaddr_in to{};
@@ -55,14 +55,13 @@ int main(int argc, char** argv) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(rx, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-    emuproto::DiscoveryRecord reply;
-    if (n <= 0 || emuproto::ParseDiscoveryRecord(buf, static_cast<size_t>(n), reply) != emuproto::kDiscoveryOk ||
-        reply.magic != emuproto::kDiscoveryReplyMagic)
-      continue;
+    discovery::AdapterRecord reply;
+    if (n <= 0 || discovery::ParseReply(buf, static_cast<size_t>(n), reply) != discovery::kRecordOk) continue;
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     std::printf("reply from %s size %zd magic 0x%08x host %s pairs", text, n, reply.magic, reply.hostName.c_str());
-    for (const auto& pair : reply.pairs) {
+    for (int i = 0; i < reply.count; ++i) {
+      const discovery::AddressPair& pair = reply.pairs[i];
       char a[INET_ADDRSTRLEN], m[INET_ADDRSTRLEN];
       inet_ntop(AF_INET, &pair.address, a, sizeof a);
       inet_ntop(AF_INET, &pair.mask, m, sizeof m);

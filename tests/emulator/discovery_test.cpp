@@ -3,70 +3,40 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "ComGuiClient.h"
 #include "EmulatorProcess.h"
+#include "NetNamespaces.h"
 
 using trellis::test::EmulatorProcess;
+using trellis::test::NetNamespaces;
 
 namespace {
 
-int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
 // Two namespaces joined by a veth pair: the server side 10.231.77.1/24, the client side
 // 10.231.77.2/24 with its default route through the pair, so a broadcast has a way out.
-class NamespacePair {
- public:
-  NamespacePair() {
-    std::string id = std::to_string(getpid() % 100000);
-    server_ = "trl-emu-" + id + "-s";
-    client_ = "trl-emu-" + id + "-c";
-    const std::string vs = "tvs" + id, vc = "tvc" + id;
-    ok_ = Shell("ip netns add " + server_) == 0 && Shell("ip netns add " + client_) == 0 &&
-          Shell("ip link add " + vs + " netns " + server_ + " type veth peer name " + vc + " netns " + client_) == 0 &&
-          Shell("ip -n " + server_ + " addr add 10.231.77.1/24 dev " + vs) == 0 &&
-          Shell("ip -n " + client_ + " addr add 10.231.77.2/24 dev " + vc) == 0 &&
-          Shell("ip -n " + server_ + " link set lo up") == 0 && Shell("ip -n " + client_ + " link set lo up") == 0 &&
-          Shell("ip -n " + server_ + " link set " + vs + " up") == 0 &&
-          Shell("ip -n " + client_ + " link set " + vc + " up") == 0 &&
-          Shell("ip -n " + client_ + " route add default via 10.231.77.1") == 0 &&
-          Shell("ip netns exec " + server_ + " true") == 0 && Shell("ip netns exec " + client_ + " true") == 0;
+struct NamespacePair {
+  NamespacePair() : ns("emu") {
+    server = ns.Add("s");
+    client = ns.Add("c");
+    ns.Link(server, "10.231.77.1/24", client, "10.231.77.2/24");
+    ns.Ip(client, "route add default via 10.231.77.1");
   }
-  ~NamespacePair() {
-    Shell("ip netns del " + server_);
-    Shell("ip netns del " + client_);
-  }
-  bool Ok() const { return ok_; }
-  const std::string& Server() const { return server_; }
-  const std::string& Client() const { return client_; }
-
- private:
-  std::string server_, client_;
-  bool ok_ = false;
+  NetNamespaces ns;
+  std::string server, client;
 };
 
 std::string Probe(const NamespacePair& ns, int port, int timeoutMs) {
-  return Capture("ip netns exec " + ns.Client() + " " + std::string(TRELLIS_BIN_DIR) + "/emu_discovery_probe " +
-                 std::to_string(port) + " " + std::to_string(timeoutMs));
+  return trellis::test::RunCommandIn(ns.client, std::string(TRELLIS_BIN_DIR) + "/emu_discovery_probe " +
+                                                    std::to_string(port) + " " + std::to_string(timeoutMs));
 }
 
 TEST(Discovery, AnswersInsideItsOwnNetworkNamespaceOnly) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root for ip netns";
-  if (Shell("ip netns list") != 0) GTEST_SKIP() << "ip netns unavailable";
+  const std::string unavailable = trellis::test::NamespacesUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   NamespacePair ns;
-  if (!ns.Ok()) GTEST_SKIP() << "cannot create network namespaces here";
+  ASSERT_TRUE(ns.ns.Ok()) << ns.ns.Error();
 
   char host[256] = {0};
   gethostname(host, sizeof host - 1);
@@ -79,7 +49,7 @@ TEST(Discovery, AnswersInsideItsOwnNetworkNamespaceOnly) {
     EmulatorProcess emu;
     emu.SetDescriptionXml(emutest::BasicDescription());
     emu.SetKind(c.kind);
-    emu.SetNetworkNamespace(ns.Server());
+    emu.SetNetworkNamespace(ns.server);
     emu.AddArguments({"--discovery"});
     ASSERT_TRUE(emu.Start()) << emu.Error();
     std::string reply = Probe(ns, c.port, 3000);
@@ -95,7 +65,7 @@ TEST(Discovery, AnswersInsideItsOwnNetworkNamespaceOnly) {
   // Without the option the emulator does not answer at all.
   EmulatorProcess quiet;
   quiet.SetDescriptionXml(emutest::BasicDescription());
-  quiet.SetNetworkNamespace(ns.Server());
+  quiet.SetNetworkNamespace(ns.server);
   ASSERT_TRUE(quiet.Start()) << quiet.Error();
   EXPECT_EQ(Probe(ns, 20022, 800), "no reply\n");
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Discovery.h"
 #include "EmuProtocol.h"
 #include "TicketObject.h"
 
@@ -155,33 +154,6 @@ TEST(Protocol, LoginReplyCarriesTheContainerFlag) {
   const std::vector<uint8_t> refused = {2, 0, 0, 0};
   ASSERT_EQ(emuproto::DecodeLoginReply(refused.data(), refused.size(), back), emuproto::kOk);
   EXPECT_EQ(back.status, emuproto::kStatusBadCredentials);
-}
-
-TEST(Discovery, DatagramRecords) {
-  emuproto::DiscoveryRecord r;
-  r.magic = emuproto::kDiscoveryReplyMagic;
-  r.pairs = {{0x00FFFFFF, 0x0101A8C0}, {0x000000FF, 0x0500000A}};
-  r.hostName = std::string(80, 'h');
-  std::vector<uint8_t> bytes = emuproto::BuildDiscoveryRecord(r);
-  ASSERT_EQ(bytes.size(), 140u);
-  EXPECT_EQ(bytes[0], 140);
-  EXPECT_EQ(bytes[4], 0x62);
-  EXPECT_EQ(bytes[72], 2);
-  EXPECT_EQ(bytes[139], 0);
-  emuproto::DiscoveryRecord back;
-  ASSERT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), bytes.size(), back), emuproto::kDiscoveryOk);
-  EXPECT_EQ(back.magic, emuproto::kDiscoveryReplyMagic);
-  ASSERT_EQ(back.pairs.size(), 2u);
-  EXPECT_EQ(back.pairs[1].address, 0x0500000Au);
-  EXPECT_EQ(back.hostName, std::string(65, 'h'));
-  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), bytes.size()), emuproto::kDiscoveryBadMagic);
-  bytes[72] = 9;
-  EXPECT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), bytes.size(), back), emuproto::kDiscoveryBadCount);
-  EXPECT_EQ(emuproto::ParseDiscoveryRecord(bytes.data(), 73, back), emuproto::kDiscoveryTooShort);
-  r.magic = emuproto::kDiscoveryRequestMagic;
-  bytes = emuproto::BuildDiscoveryRecord(r);
-  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), 8), emuproto::kDiscoveryOk);
-  EXPECT_EQ(emuproto::ParseDiscoveryRequest(bytes.data(), 7), emuproto::kDiscoveryTooShort);
 }
 
 }  // namespace

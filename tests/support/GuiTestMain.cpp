@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <chrono>
 
 namespace trellis {
 namespace test {
@@ -39,6 +42,24 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 }
 
 }  // namespace
+
+void PumpEvents(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoop> own;
+  if (!loop) {
+    own.reset(new wxEventLoop);
+    wxEventLoopBase::SetActive(own.get());
+    loop = own.get();
+  }
+  do {
+    while (loop->Pending()) loop->Dispatch();
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+  if (own) wxEventLoopBase::SetActive(nullptr);
+}
 
 int RunGuiTests(int argc, char** argv, const GuiTestOptions& options) {
   ::testing::InitGoogleTest(&argc, argv);

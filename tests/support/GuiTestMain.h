@@ -29,6 +29,10 @@ struct GuiTestOptions {
   std::function<void()> beforeTests;
 };
 
+// Runs the toolkit's events, timers and pending calls for about ms milliseconds, with an event loop
+// of its own when none is active.
+void PumpEvents(int ms);
+
 // Returns RUN_ALL_TESTS()'s result, 2 when wx cannot be initialised.
 int RunGuiTests(int argc, char** argv, const GuiTestOptions& options = GuiTestOptions());
 

@@ -1,0 +1,49 @@
+#pragma once
+// The popup of clChoice: a borderless transient window that tells its choice when it is dismissed,
+// and the scrolled list inside it that draws the items and takes clicks and wheel turns.
+
+#include <wx/popupwin.h>
+#include <wx/scrolwin.h>
+
+class clChoice;
+class wxDC;
+
+class KovPopupTransientWindow : public wxPopupTransientWindow {
+ public:
+  KovPopupTransientWindow(clChoice* owner, int style);
+  // After this the popup no longer reports to its owner.
+  void Detach() { m_pOwner = nullptr; }
+
+ protected:
+  void OnDismiss() override;
+
+ private:
+  clChoice* m_pOwner;
+};
+
+class clChoicePopup : public wxScrolledWindow {
+ public:
+  clChoicePopup(wxWindow* parent, clChoice* owner, int rowHeight);
+
+  int GetHoverIndex() const { return m_hoverIndex; }
+  int GetRowHeight() const { return m_rowHeight; }
+  // Scrolls by one row, up for a positive rotation, within the list.
+  void OnWheel(wxMouseEvent& event);
+
+  // Cuts the text from its end until it is at most maxWidth wide (a negative width counts as 0);
+  // the empty string at worst.
+  static wxString ShortenToWidth(wxDC& dc, const wxString& text, int maxWidth);
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void DrawRow(wxDC& dc, int index, bool highlighted);
+  void RefreshRow(int index);
+  int TextWidthLimit() const;
+
+  clChoice* m_pOwner;
+  int m_hoverIndex;
+  int m_rowHeight;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -70,27 +70,38 @@ key() {
 main=$(wait_window Trellis 200) || fail "the main window did not appear"
 sleep 0.5
 xdotool windowactivate --sync "$main"
-sleep 1
-# With nothing focused yet, the first arrow key only brings the focus into the printer list; End
-# then stands on its last printer either way. Every later list starts at its placeholder.
-key Down End Up Up               # printer: Harbour Jet 1600 RGB, the third of four
-key Tab Down                     # ink: CMYK
-key Tab Down                     # media type: Glossy Photo Paper 260g; the media name field takes the focus
+sleep 0.5
+
+# Places of the controls in the window at its opening size, as the layout puts them.
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
+# Focuses a list without changing it (the click opens it, Escape closes it), then picks its
+# item `n` counted from the placeholder, whatever was chosen before.
+pick() {
+  click 290 "$1"
+  key Escape Home
+  for _ in $(seq "$2"); do key Down; done
+}
+pick 36 2                        # printer: Harbour Jet 1600 RGB
+pick 74 1                        # ink: CMYK
+pick 112 1                       # media type: Glossy Photo Paper 260g
+click 290 145                    # media name
+key ctrl+a
 xdotool type --delay 20 "Journey Glossy"
-sleep 0.2
-key Tab Down                     # resolution: 360 x 360 dpi
-key Tab Down                     # print mode: Draft 4 pass
-key Tab Tab Tab space            # print direction (its default), the profile field, Choose...
+sleep 0.3
+pick 189 1                       # resolution: 360 x 360 dpi
+pick 227 1                       # print mode: Draft 4 pass
+click 430 315                    # Choose...
 dialog=$(wait_window "Choose a RGB ICC profile" 100) || fail "the profile dialog did not open"
 xdotool windowactivate --sync "$dialog"
+sleep 0.3
 key ctrl+l
 xdotool type --delay 10 "/usr/share/color/icc/sRGB.icc"
 sleep 0.3
 key Return
 for _ in $(seq 50); do xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool windowactivate --sync "$main"
-sleep 0.3
-key Tab space                    # Install
+sleep 0.5
+click 340 381                    # Install
 
 folder="$work/root/System/Folders/PaperProfiles/My Profiles/Harbour Jet 1600 RGB"
 for _ in $(seq 100); do [ -f "$work/revealed" ] && break; sleep 0.1; done

@@ -12,6 +12,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -68,6 +69,16 @@ std::string MediaTypeKey(int mediaTypeId, const std::string& suffix) {
 
 std::string MediaTypeKey(int mediaTypeId, int index) {
   return MediaTypeKey(mediaTypeId, "/" + std::to_string(index));
+}
+
+// A donor id as the leading decimal number of its text, as atoi reads it; 0 for none, and for a
+// number outside int, which atoi would not define.
+int DonorTypeId(const wxString& text) {
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  errno = 0;
+  const long long value = std::strtoll(bytes.data(), nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return 0;
+  return static_cast<int>(value);
 }
 
 bool ContainsValue(const std::vector<int>& values, int value) {
@@ -436,7 +447,7 @@ void clPropertyConnector::ResolveMediaIdentity() {
   if (donors.size() == names.size() && static_cast<size_t>(p) < ids.size()) {
     m_donorId = donors[p];
     if (donorsRead && (ids[p] & kDonorFlag) != 0) {
-      m_resolvedMediaTypeId = std::atoi(donors[p].utf8_str());
+      m_resolvedMediaTypeId = DonorTypeId(donors[p]);
     } else {
       m_resolvedMediaTypeId = ids[p];
     }

@@ -423,6 +423,33 @@ TEST_F(CascadeTest, ResolveMediaIdentityUsesDonorsAndUniqueIds) {
   EXPECT_EQ(Utf8(frame->Object().GetUniqueId()), "K50");
 }
 
+TEST_F(CascadeTest, DonorIdsAreReadAsNumbersWithinInt) {
+  emulator.reset();
+  frame->Destroy();
+  const std::string media = kInfo + "Media/Spec/";
+  emulator.reset(new EmulatorSession(DescriptionXml(
+      "", {PrinterXml(302, Manufacturer(302, "Donor RGB", "DR") + IntList(kInfo + "Color/LinMode", "37") +
+                               IntList(kInfo + "Ink/Value", "1") + TextList(kInfo + "Ink/Name", {"Dye"}) +
+                               IntList(media + "TypeID", "268435457 268435458 268435459") +
+                               TextList(media + "TypeName", {"Huge", "Lead", "Text"}) +
+                               TextList(media + "TypeUniqueID", {"U1", "U2", "U3"}) +
+                               TextList(media + "TypeDonorID", {"99999999999", " 12abc", "none"}))})));
+  ASSERT_TRUE(emulator->LoggedIn());
+  frame = new ConnectorFrame;
+  frame->connector->SetTicketSource(emulator->Manager());
+  ASSERT_EQ(frame->connector->SetObject(1), 0);
+  PickText(Panel(), C::kIdPrinter, wxS("Donor RGB"));
+  const struct {
+    const char* media;
+    int id;
+  } cases[] = {{"Huge", 0}, {"Lead", 12}, {"Text", 0}};
+  for (const auto& c : cases) {
+    PickText(Panel(), C::kIdMediaType, wxString::FromUTF8(c.media));
+    frame->Object().ResolveMediaIdentity();
+    EXPECT_EQ(frame->Object().GetResolvedMediaTypeId(), c.id) << c.media;
+  }
+}
+
 TEST_F(CascadeTest, InstallLeavesTheListsAsTheyWere) {
   PickText(Panel(), C::kIdPrinter, wxS("Jet RGB"));
   PickText(Panel(), C::kIdInk, wxS("CMYK"));

@@ -138,8 +138,13 @@ wxStaticText* StatusLine(wxWindow* panel) {
 class CascadeTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(0); }
-  void Start(int oemId) {
-    emulator.reset(new EmulatorSession(Description(oemId)));
+  void Start(int oemId) { Open(Description(oemId)); }
+  // A fresh server with this description and a fresh panel on it.
+  void Open(const std::string& description) {
+    if (frame) frame->Destroy();
+    frame = nullptr;
+    PumpEvents(10);  // the old panel goes before the server session it reads from
+    emulator.reset(new EmulatorSession(description));
     ASSERT_TRUE(emulator->LoggedIn());
     frame = new ConnectorFrame;
     frame->connector->SetTicketSource(emulator->Manager());
@@ -424,20 +429,14 @@ TEST_F(CascadeTest, ResolveMediaIdentityUsesDonorsAndUniqueIds) {
 }
 
 TEST_F(CascadeTest, DonorIdsAreReadAsNumbersWithinInt) {
-  emulator.reset();
-  frame->Destroy();
   const std::string media = kInfo + "Media/Spec/";
-  emulator.reset(new EmulatorSession(DescriptionXml(
+  Open(DescriptionXml(
       "", {PrinterXml(302, Manufacturer(302, "Donor RGB", "DR") + IntList(kInfo + "Color/LinMode", "37") +
                                IntList(kInfo + "Ink/Value", "1") + TextList(kInfo + "Ink/Name", {"Dye"}) +
                                IntList(media + "TypeID", "268435457 268435458 268435459") +
                                TextList(media + "TypeName", {"Huge", "Lead", "Text"}) +
                                TextList(media + "TypeUniqueID", {"U1", "U2", "U3"}) +
-                               TextList(media + "TypeDonorID", {"99999999999", " 12abc", "none"}))})));
-  ASSERT_TRUE(emulator->LoggedIn());
-  frame = new ConnectorFrame;
-  frame->connector->SetTicketSource(emulator->Manager());
-  ASSERT_EQ(frame->connector->SetObject(1), 0);
+                               TextList(media + "TypeDonorID", {"99999999999", " 12abc", "none"}))}));
   PickText(Panel(), C::kIdPrinter, wxS("Donor RGB"));
   const struct {
     const char* media;
@@ -472,21 +471,15 @@ TEST_F(CascadeTest, InstallLeavesTheListsAsTheyWere) {
 TEST_F(CascadeTest, PlaceholderAloneIsNoChoice) {
   // Studio holds two inks and one medium, limited to ink 2: with ink 1 the media list holds only
   // its placeholder, which must not count as a single chosen item.
-  emulator.reset();
-  frame->Destroy();
   const std::string media = kInfo + "Media/Spec/";
-  emulator.reset(new EmulatorSession(DescriptionXml(
+  Open(DescriptionXml(
       "", {PrinterXml(301, Manufacturer(301, "Studio RGB", "ST") + IntList(kInfo + "Color/LinMode", "37") +
                                IntList(kInfo + "Ink/Value", "1 2") + TextList(kInfo + "Ink/Name", {"Dye", "Pigment"}) +
                                IntList(media + "TypeID", "40") + TextList(media + "TypeName", {"Satin"}) +
                                IntList(media + "TypeID40/InkType", "2") +
                                DoubleList(kInfo + "Resolution/X", "600") + DoubleList(kInfo + "Resolution/Y", "600") +
                                IntList(kInfo + "Quality/Value", "5") + TextList(kInfo + "Quality/Name", {"Standard"}) +
-                               IntList(kInfo + "Quality/Index", "0") + Directions())})));
-  ASSERT_TRUE(emulator->LoggedIn());
-  frame = new ConnectorFrame;
-  frame->connector->SetTicketSource(emulator->Manager());
-  ASSERT_EQ(frame->connector->SetObject(1), 0);
+                               IntList(kInfo + "Quality/Index", "0") + Directions())}));
   frame->connector->SetIccProfile(wxString::FromUTF8(kRgbProfile));
   PickText(Panel(), C::kIdPrinter, wxS("Studio RGB"));
   PickText(Panel(), C::kIdInk, wxS("Dye"));

@@ -525,7 +525,7 @@ TEST_F(SessionTest, SigtermStopsTheServerCleanly) {
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_NE(s.container, nullptr);
   int status = emu_.Stop();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << emu_.StderrText();
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(emu_.StderrText().find("stopped"), std::string::npos);
   int32_t v = 0;

@@ -41,7 +41,8 @@ class EmulatorProcess {
   // Starts and waits (at most timeoutMs) for "listening on PORT". False with Error() on failure.
   bool Start(int timeoutMs = 10000);
   // SIGTERM, then waits; SIGKILL after timeoutMs. Returns the wait status (-1 when not running).
-  int Stop(int timeoutMs = 5000);
+  // The default leaves room for a sanitizer's checks at exit on a loaded machine.
+  int Stop(int timeoutMs = 15000);
   // SIGKILL at once, as a crash would end it, and reaps the process.
   void Kill();
   // SIGSTOP: the server keeps its connections and its port but answers nothing until Resume

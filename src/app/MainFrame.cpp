@@ -247,6 +247,12 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 void MainFrame::OnSize(wxSizeEvent& event) {
   event.Skip();
   KeepClientHeight();
+  // The profile field gets its new width only when the layout runs after this handler.
+  if (m_pPropertiesConnector) CallAfter(&MainFrame::RefitProfileField);
+}
+
+void MainFrame::RefitProfileField() {
+  if (m_pPropertiesConnector && !m_closing) m_pPropertiesConnector->RefitProfileField();
 }
 
 void MainFrame::KeepClientHeight() {

@@ -77,6 +77,7 @@ class MainFrame : public wxFrame {
   // hints cover them: the fixed height is corrected then, so that the client keeps the layout's height.
   void OnSize(wxSizeEvent& event);
   void KeepClientHeight();
+  void RefitProfileField();
 
   bool m_closing;
   CLogger* m_pLogger;

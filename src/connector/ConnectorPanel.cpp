@@ -98,11 +98,12 @@ wxSizer* BuildConnectorPanel(wxWindow* parent, bool fit, bool attach) {
 
   wxFlexGridSizer* buttons = new wxFlexGridSizer(4, 0, 0);
   buttons->AddGrowableCol(0);
-  // The status line takes what the buttons leave and ends in an ellipsis when its text is longer
-  // (the full text is its tool tip): a long message in any language never covers a button.
+  // The status line takes what the buttons leave and is shortened in its middle when its text is
+  // longer, so that an error code at its end stays in sight (the full text is its tool tip): a long
+  // message in any language never covers a button.
   wxStaticText* status = new wxStaticText(parent, C::kIdStatus, Text("Profile successfully installed"),
                                           wxDefaultPosition, wxDefaultSize,
-                                          wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+                                          wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_MIDDLE);
   status->SetMinSize(wxSize(10, -1));
   buttons->Add(status, 0, wxEXPAND | wxALIGN_CENTER_VERTICAL);
   const int buttonFlags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxLEFT;

@@ -24,6 +24,10 @@ void PropertiesConnector::SetIccProfile(const wxString& path) {
   if (m_pPropertyObject) m_pPropertyObject->SetIccProfile(path);
 }
 
+void PropertiesConnector::RefitProfileField() {
+  if (m_pPropertyObject) m_pPropertyObject->RefitProfileField();
+}
+
 void PropertiesConnector::SetLocalServer(bool local) {
   if (m_pPropertyObject) m_pPropertyObject->SetLocalServer(local);
 }

@@ -18,6 +18,7 @@ class PropertiesConnector : public wxPanel {
   void SetTicketSource(ComGUIManager* manager);
   void SetProgramFolder(const wxString& folder);
   void SetIccProfile(const wxString& path);
+  void RefitProfileField();
   void SetLocalServer(bool local);
   void SetParentWindow(wxWindow* window);
   // "start": the main window calls SetObject(1). 0 while the property object is missing.

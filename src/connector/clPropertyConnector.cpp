@@ -538,6 +538,10 @@ void clPropertyConnector::ShowIccPath() {
   SetToolTipText(m_pParentWindow, kIdIccPath, m_iccProfilePath, kIccToolTipWidth);
 }
 
+void clPropertyConnector::RefitProfileField() {
+  if (!m_iccProfilePath.empty()) ShowIccPath();
+}
+
 void clPropertyConnector::SetIccProfile(const wxString& path) {
   m_iccProfilePath = ValidateIccProfile(path, m_rgbOnly);
   ShowIccPath();

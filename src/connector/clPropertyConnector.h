@@ -72,6 +72,8 @@ class clPropertyConnector : public clPropertyBase {
   void ResolveMediaIdentity();
   void SetProgramFolder(const wxString& folder);
   void SetIccProfile(const wxString& path);
+  // Shortens the shown profile path anew for the field's present width, after the window was resized.
+  void RefitProfileField();
   wxString ChooseIccProfile();
   wxString ValidateIccProfile(const wxString& path, bool rgbRequired);
   void SetLocalServer(bool local);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/ctrlsub.h>
+#include <wx/dcclient.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
@@ -438,6 +439,24 @@ TEST_F(AppTest, WidthBetween400And700HeightFixed) {
     EXPECT_EQ(frame->GetSize().x, c.expectW);
     EXPECT_EQ(frame->GetSize().y, start.y);
   }
+
+  // A profile chosen in a wide window keeps its file name in sight when the window narrows.
+  frame->SetSize(700, start.y);
+  Idle();
+  frame->OnFileDropped(wxS("/usr/share/color/icc/sRGB.icc"));
+  Idle();
+  auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(12015));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(Utf8(field->GetValue()), "/.../usr/share/color/icc/sRGB.icc");
+  frame->SetSize(400, start.y);
+  Idle();
+  const wxString shown = field->GetValue();
+  EXPECT_TRUE(shown.EndsWith(wxS("/sRGB.icc"))) << Utf8(shown);
+  wxClientDC dc(field);
+  dc.SetFont(field->GetFont());
+  EXPECT_LE(dc.GetTextExtent(shown).GetWidth() + field->GetSizeFromTextSize(0, -1).GetWidth(),
+            field->GetSize().GetWidth())
+      << Utf8(shown);
   frame->Close(true);
   Idle();
 }

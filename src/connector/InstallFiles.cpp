@@ -1,5 +1,7 @@
 #include "InstallFiles.h"
 
+#include "SafeFile.h"
+
 #include <wx/filename.h>
 
 #include <dirent.h>
@@ -8,10 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -75,20 +75,8 @@ bool CopyFileAtomically(const wxString& from, const wxString& to) {
   const int in = OpenRegularForReading(source);
   if (in < 0) return false;
 
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::random_device seed;
-  std::mt19937 random(seed());
   std::string temporary;
-  int out = -1;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    temporary = folder + "." + base + suffix + ".tmp";
-    out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0 && errno != EEXIST) break;
-  }
+  const int out = CreateTemporaryBeside(target, 0644, temporary);
   if (out < 0) {
     ::close(in);
     return false;

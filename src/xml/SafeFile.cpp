@@ -77,6 +77,23 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& temporary) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
+    temporary = folder + "." + base + suffix + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, int newFileMode) {
   if (path.empty()) return false;
   const wxCharBuffer narrow = path.mb_str(*wxConvFileName);
@@ -108,17 +125,8 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, int new
   } else if (newFileMode >= 0) {
     finalMode = static_cast<mode_t>(newFileMode) & 07777;
   }
-  std::random_device seed;
-  std::mt19937 random(seed());
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    temp = (slash == std::string::npos ? std::string() : folder) + "." + base + suffix + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode & 0777);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
+  const int fd = CreateTemporaryBeside(target, finalMode & 0777, temp);
   if (fd < 0) return false;
 
   bool ok = true;

@@ -14,6 +14,11 @@
 // file untouched, when anything fails.
 bool WriteFileAtomically(const wxString& path, const std::string& bytes, int newFileMode = -1);
 
+// Creates a new file beside target (".name.XXXXXXXX.tmp" in its folder) with O_EXCL and the given
+// mode (the umask may narrow it); the open descriptor, or -1 with errno set. `temporary` receives
+// its path.
+int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& temporary);
+
 // A save takes a moment; a temporary file this old belongs to no save still under way.
 constexpr int kStaleTemporarySeconds = 60;
 

@@ -173,8 +173,12 @@ bool EmulatorProcess::Start(int timeoutMs) {
 int EmulatorProcess::Stop(int timeoutMs) {
   if (pid_ <= 0) return -1;
   int status = -1;
+  // SIGCONT only to a suspended server, and before SIGTERM: sent to a server that is already
+  // exiting it can discard the SIGSTOP a leak checker's tracer uses to halt the process at exit,
+  // and the tracer then waits for that stop for ever.
+  if (suspended_) kill(pid_, SIGCONT);
+  suspended_ = false;
   kill(pid_, SIGTERM);
-  kill(pid_, SIGCONT);
   if (!WaitExit(pid_, timeoutMs, status)) {
     kill(pid_, SIGKILL);
     WaitExit(pid_, 5000, status);
@@ -191,6 +195,7 @@ void EmulatorProcess::Kill() {
   WaitExit(pid_, 5000, status);
   pid_ = -1;
   port_ = 0;
+  suspended_ = false;
 }
 
 long EmulatorProcess::AnsweredRequests() {
@@ -212,11 +217,15 @@ long EmulatorProcess::AnsweredRequests() {
 }
 
 void EmulatorProcess::Suspend() {
-  if (pid_ > 0) kill(pid_, SIGSTOP);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  suspended_ = true;
 }
 
 void EmulatorProcess::Resume() {
-  if (pid_ > 0) kill(pid_, SIGCONT);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGCONT);
+  suspended_ = false;
 }
 
 }  // namespace test

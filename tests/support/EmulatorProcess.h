@@ -77,6 +77,7 @@ class EmulatorProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   int reports_ = 0;
+  bool suspended_ = false;
 };
 
 }  // namespace test

@@ -232,7 +232,7 @@ const ConnectionEntry* clUnidriverLoginDialog::EntryOfItem(int item) const {
   clChoice* choice = ConnectionControl();
   if (!choice || item < 0 || item >= static_cast<int>(choice->GetCount())) return nullptr;
   const unsigned int index = static_cast<unsigned int>(item);
-  if (choice->IsSeparator(index) || item == FindCustomItem()) return nullptr;
+  if (choice->IsSeparator(index) || item == FindCustomItem() || !choice->HasClientUntypedData()) return nullptr;
   const wxIntPtr entry = reinterpret_cast<wxIntPtr>(choice->GetClientData(index));
   if (entry < 0 || entry >= static_cast<wxIntPtr>(m_connections.size())) return nullptr;
   return m_connections[static_cast<size_t>(entry)].get();

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "TicketDocument.h"
 #include "clChoice.h"
+#include "clChoicePopup.h"
 #include "clUnidriverLoginDialog.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/valtext.h>
 
 #include <functional>
@@ -400,6 +403,43 @@ TEST_F(LoginDialogTest, AddressTakesDigitsAndDotsOnlyAlsoWhenPastedAndWithoutAct
     return wxID_OK;
   });
   EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.1");
+}
+
+// The real modal loop: a click on the connection choice opens its list, a click on a row picks it.
+TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
+  WriteConnections("Corvo Harbour", "127.0.0.1", "localhost", {{"127.0.0.2", "second-server", "Corvo Harbour"}});
+  clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
+  clChoice* choice = Connections(*dialog);
+  wxTimer timer(dialog);
+  int step = 0;
+  bool opened = false;
+  wxUIActionSimulator sim;
+  dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const wxPoint centre = choice->ClientToScreen(wxPoint(choice->GetSize().x / 2, choice->GetSize().y / 2));
+    switch (step++) {
+      case 0: sim.MouseMove(centre + wxPoint(3, 2)); break;
+      case 1: sim.MouseMove(centre); break;
+      case 2: sim.MouseClick(); break;
+      case 3: {
+        opened = choice->IsPopupOpen();
+        if (!opened) break;
+        const int h = choice->GetPopupList()->GetRowHeight();
+        sim.MouseMove(choice->GetPopupList()->ClientToScreen(wxPoint(20, h + h / 2 + 1)));
+        break;
+      }
+      case 4: sim.MouseClick(); break;
+      case 10: dialog->EndModal(wxID_OK); break;
+      default: break;
+    }
+  });
+  timer.Start(150);
+  EXPECT_EQ(dialog->Run(), wxID_OK);
+  timer.Stop();
+  EXPECT_TRUE(opened);
+  dialog->Destroy();
+  Pump();
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.2");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "second-server");
 }
 
 }  // namespace

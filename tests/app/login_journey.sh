@@ -61,7 +61,7 @@ click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.5
 }
-# Waits for the process to end; prints its exit status.
+# Waits for the process (a child of this shell) to end; sets status to its exit status.
 wait_end() {
   for _ in $(seq 100); do
     kill -0 "$1" 2>/dev/null || break
@@ -69,11 +69,11 @@ wait_end() {
   done
   if kill -0 "$1" 2>/dev/null; then
     kill "$1"
-    echo "still running"
-    return 1
+    status="still running"
+    return
   fi
   wait "$1"
-  echo "$?"
+  status=$?
 }
 
 # start IDENTITY KIND PORT TYPE: a fresh user whose connections file lists the emulator on 127.0.0.2
@@ -139,7 +139,7 @@ journey() {
   [ "${answered:-0}" -ge 6 ] || fail "identity $identity: only ${answered:-no} requests reached the server"
 
   xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
-  status=$(wait_end "$trellis")
+  wait_end "$trellis"
   [ "$status" = 0 ] || fail "identity $identity: the program ended with $status"
   kill "$emulator"
   wait "$emulator" 2>/dev/null
@@ -155,7 +155,7 @@ dialog=$(wait_window "Enter network IP address" 100) || fail "cancel: the login 
 xdotool windowactivate --sync "$dialog"
 sleep 0.5
 click "$dialog" 230 216
-status=$(wait_end "$trellis")
+wait_end "$trellis"
 [ "$status" = 0 ] || fail "cancel: the program ended with $status"
 grep -q "logged in" "$work/emulator.log" && fail "cancel: the program logged in"
 grep -q '127.0.0.2</CrtConectionIP>' "$connections" && fail "cancel: the choice was recorded"

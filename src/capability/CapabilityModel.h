@@ -16,6 +16,10 @@ class TicketReader;
 // Client data of the placeholder item that heads a list which does not hold exactly one item.
 constexpr int kPlaceholderData = -9999;
 
+// The printer list shows at most this many printers; nobody picks from thousands of entries, and a
+// native list that long takes seconds to fill.
+constexpr size_t kMaxListedPrinters = 1000;
+
 // The cascade's levels, top to bottom, numbered as IsSelectionComplete counts them.
 enum Level : int {
   kLevelPrinter = 1,

@@ -37,9 +37,6 @@ LevelList ListAt(CapabilityModel& model, int level, const Selection& s) {
   return list;
 }
 
-namespace {
-
-// Sets the level's value in the selection as picking `item` does in the window.
 void Choose(Selection& s, int level, const Item& item, size_t listSize) {
   switch (level) {
     case kLevelPrinter:
@@ -64,38 +61,58 @@ void Choose(Selection& s, int level, const Item& item, size_t listSize) {
   }
 }
 
-std::vector<ConditionNode> Grow(CapabilityModel& model, int level, const Selection& s) {
-  std::vector<ConditionNode> nodes;
+namespace {
+
+void Grow(CapabilityModel& model, ConditionVisitor& visitor, int level, const Selection& s) {
   const LevelList list = ListAt(model, level, s);
   const int offset = list.placeholder ? 1 : 0;
   for (size_t i = 0; i < list.items.size(); ++i) {
-    ConditionNode node;
-    node.item = list.items[i];
-    node.isDefault = level != kLevelPrinter && static_cast<int>(i) + offset == list.selected;
+    visitor.Enter(level, list.items[i], static_cast<int>(i) + offset == list.selected);
     if (level < kLevelPrintDirection) {
       Selection below = s;
       Choose(below, level, list.items[i], list.items.size());
-      node.children = Grow(model, level + 1, below);
+      Grow(model, visitor, level + 1, below);
     }
-    nodes.push_back(std::move(node));
+    visitor.Leave(level);
   }
-  return nodes;
 }
+
+class TreeBuilder : public ConditionVisitor {
+ public:
+  void Enter(int, const Item& item, bool isDefault) override {
+    std::vector<ConditionNode>& siblings = m_open.empty() ? m_roots : m_open.back()->children;
+    siblings.push_back(ConditionNode{item, isDefault, {}});
+    m_open.push_back(&siblings.back());
+  }
+  void Leave(int) override { m_open.pop_back(); }
+  std::vector<ConditionNode> Take() { return std::move(m_roots); }
+
+ private:
+  std::vector<ConditionNode> m_roots;
+  std::vector<ConditionNode*> m_open;
+};
 
 }  // namespace
 
-std::vector<ConditionNode> ConditionTree(CapabilityModel& model, const wxString* printerName) {
-  std::vector<ConditionNode> printers;
+size_t WalkConditions(CapabilityModel& model, ConditionVisitor& visitor, const wxString* printerName) {
+  size_t visited = 0;
   for (const Item& printer : model.Printers()) {
     if (printerName && printer.text != *printerName) continue;
-    ConditionNode node;
-    node.item = printer;
+    ++visited;
+    // No printer is preselected: the list always opens on its placeholder.
+    visitor.Enter(kLevelPrinter, printer, false);
     Selection s;
     s.printerId = printer.data;
-    node.children = Grow(model, kLevelInk, s);
-    printers.push_back(std::move(node));
+    Grow(model, visitor, kLevelInk, s);
+    visitor.Leave(kLevelPrinter);
   }
-  return printers;
+  return visited;
+}
+
+std::vector<ConditionNode> ConditionTree(CapabilityModel& model, const wxString* printerName) {
+  TreeBuilder builder;
+  WalkConditions(model, builder, printerName);
+  return builder.Take();
 }
 
 }  // namespace capability

@@ -21,9 +21,7 @@ namespace {
 const char kKeyPaperProfiles[] = "System/Folders/PaperProfiles";
 constexpr int kSystemObject = 0;
 constexpr int kIccToolTipWidth = 475;
-// A printer list longer than this is cut; nobody picks from thousands of entries, and a native list
-// that long takes seconds to fill.
-constexpr size_t kMaxListedPrinters = 1000;
+using capability::kMaxListedPrinters;
 
 wxString Tr(const char* english) { return Translate(wxString::FromUTF8(english)); }
 

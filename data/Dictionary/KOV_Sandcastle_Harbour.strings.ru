@@ -23,7 +23,7 @@
   <String Name="Print mode:" Value="Режим печати:"/>
   <String Name="Print direction:" Value="Направление печати:"/>
   <String Name="ICC-Profile:" Value="ICC-профиль:"/>
-  <String Name="Choose..." Value="Выбрать..."/>
+  <String Name="Choose..." Value="Обзор..."/>
   <String Name="Install" Value="Установить"/>
   <String Name="Close" Value="Закрыть"/>
   <String Name="Select device type" Value="Выберите тип устройства"/>

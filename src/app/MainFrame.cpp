@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "Accessibility.h"
 #include "CLogger.h"
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -198,6 +199,8 @@ void MainFrame::CreateControls() {
 
   BuildConnectorPanel(m_pPanel, true, true);
   m_pPropertiesConnector->SetParentWindow(m_pPanel);
+  // A screen reader names each field after its (translated) label.
+  ui::NameFieldsByTheirLabels(m_pPanel);
   wxString folder = m_programFolder;
   if (folder.Last() == platform::PathSeparator()) folder.RemoveLast();
   m_pPropertiesConnector->SetProgramFolder(folder);

@@ -22,7 +22,7 @@ class clChoice : public wxControlWithItems {
   // Text of a separator item; never shown.
   static const wxString kSeparatorText;
   // Rows the popup shows at most.
-  static const int kMaxVisibleRows = 10;
+  static constexpr int kMaxVisibleRows = 10;
 
   clChoice();
   clChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,

@@ -84,6 +84,7 @@ start() {
     "$work/run/data/KOV/KOV Harbour/Log/Temp"
   # The Identity file lies beside the program: a copy of its own, with the two libraries it loads.
   cp "$bin/Trellis" "$bin/ComGUI.Dll" "$bin/ORV.dll" "$work/run/program/"
+  if [ -d "$bin/Dictionary" ]; then cp -r "$bin/Dictionary" "$work/run/program/"; fi
   printf '%s' "$1" >"$work/run/program/Identity"
   connections="$work/run/home/.config/KOV/Preferences/Trellis Connections.xml"
   cat >"$connections" <<EOF

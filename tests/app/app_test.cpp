@@ -9,6 +9,7 @@
 #include "SystemLanguage.h"
 #include "TempFolder.h"
 #include "MainFrame.h"
+#include "Reveal.h"
 #include "clFontEnumerator.h"
 #include "clUnidriverLoginDialog.h"
 #include "Discovery.h"
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -448,6 +450,67 @@ TEST_F(AppTest, IdentitiesTwoAndThreeLogInThroughTheDialog) {
     frame->Close(true);
     Idle();
   }
+}
+
+// The server the user names in the dialog is remote (not "localhost" nor 127.0.0.1): Install hands
+// it both files through the library instead of writing into a folder of this computer.
+TEST_F(AppTest, ServerNamedInTheDialogGetsItsFilesThroughTheRemotePath) {
+  if (!wxFileName::FileExists(wxS("/usr/share/color/icc/sRGB.icc"))) GTEST_SKIP() << "no sRGB profile";
+  trellis::test::EmulatorProcess emulator;
+  emulator.AddArguments({"--bind", "127.0.0.2"});
+  StartEmulator(emulator);
+  WriteIdentity("2");
+  // The profile link is written by the library beside the program.
+  std::filesystem::copy_file(std::string(TRELLIS_BIN_DIR) + "/ORV.dll", temp_ + "/program/ORV.dll");
+  g_answerDialog = [](wxDialog& dialog) {
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6001))->SetValue(wxS("127.0.0.2"));
+    return static_cast<int>(wxID_OK);
+  };
+  std::vector<std::string> revealed;
+  ui::SetRevealHandler([&](const wxString& path) { revealed.push_back(Utf8(path)); });
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
+  ASSERT_FALSE(frame->IsClosing());
+  EXPECT_EQ(Utf8(frame->GetHost()), "127.0.0.2");
+
+  // A printer, then the first real item of every list below it, as a user picks them.
+  Pick(frame, 12001, wxS("Harbour Jet 1600 RGB"));
+  for (int id : {12003, 12005}) {
+    auto* items = dynamic_cast<wxItemContainer*>(frame->FindWindow(id));
+    ASSERT_TRUE(items && items->GetCount() > 1) << id;
+    Pick(frame, id, items->GetString(1));
+  }
+  dynamic_cast<wxTextCtrl*>(frame->FindWindow(12007))->SetValue(wxS("Remote Glossy"));
+  Idle();
+  for (int id : {12009, 12011, 12013}) {
+    auto* items = dynamic_cast<wxItemContainer*>(frame->FindWindow(id));
+    ASSERT_NE(items, nullptr);
+    if (items->GetSelection() <= 0 && items->GetCount() > 1) Pick(frame, id, items->GetString(1));
+  }
+  frame->OnFileDropped(wxS("/usr/share/color/icc/sRGB.icc"));
+  Idle();
+  wxWindow* install = frame->FindWindow(12019);
+  ASSERT_NE(install, nullptr);
+  ASSERT_TRUE(install->IsEnabled());
+  wxCommandEvent press(wxEVT_BUTTON, 12019);
+  press.SetEventObject(install);
+  install->GetEventHandler()->ProcessEvent(press);
+  Idle();
+
+  EXPECT_EQ(Utf8(frame->FindWindow(12018)->GetLabel()), "Profile successfully connected");
+  EXPECT_TRUE(revealed.empty());  // nothing of this computer to show
+  // Both files arrived in the server's own folder.
+  std::vector<std::string> received;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(emulator.Root())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.find("Remote Glossy") != std::string::npos) {
+      received.push_back(entry.path().extension().string());
+    }
+  }
+  std::sort(received.begin(), received.end());
+  EXPECT_EQ(received, (std::vector<std::string>{".icc", ".orv"})) << emulator.StderrText();
+  ui::SetRevealHandler(nullptr);
+  frame->Close(true);
+  Idle();
 }
 
 // Recording fails when the preferences folder cannot be made (a file stands where a folder should).

@@ -1,8 +1,8 @@
 #include "clUnidriverLoginDialog.h"
 
+#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/bitmap.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/panel.h>
@@ -51,15 +51,15 @@ wxBEGIN_EVENT_TABLE(clUnidriverLoginDialog, wxDialog)
   EVT_CHOICE(clUnidriverLoginDialog::kIdServerType, clUnidriverLoginDialog::OnServerTypeSelected)
   EVT_ACTIVATE(clUnidriverLoginDialog::OnActivate)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-void clUnidriverLoginDialog::SetDiscoveryFunction(DiscoveryFunction function) {
+    void clUnidriverLoginDialog::SetDiscoveryFunction(DiscoveryFunction function) {
   Discover() = std::move(function);
 }
 
 clUnidriverLoginDialog::clUnidriverLoginDialog(const wxString& folder, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Translate(wxS("Enter network IP address")), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
+    : wxDialog(parent, wxID_ANY, Translate(wxS("Enter network IP address")), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
       m_busy(true),
       m_serverKind(-1),
       m_recorded(false) {
@@ -110,15 +110,16 @@ void clUnidriverLoginDialog::BuildControls() {
                                       wxDefaultValidator, wxS("wxKovChoice"));
   connection->SetSelection(0);
   connectionRow->Add(connection, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-  connectionRow->Add(new wxTextCtrl(this, kIdAddress, wxS("127.0.0.1"), wxDefaultPosition, wxSize(100, -1)), 0,
-                     wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  connectionRow->Add(new wxTextCtrl(this, kIdAddress, wxS("127.0.0.1"), wxDefaultPosition, wxSize(100, -1)),
+                     0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   top->Add(connectionRow, 0, wxALL, kBorder);
   AddRule(top);
 
   wxFlexGridSizer* login = new wxFlexGridSizer(2, 0, 0);
-  login->Add(new wxStaticText(this, kIdUserLabel, Translate(wxS("User:"))), 0, wxALIGN_CENTER_VERTICAL | wxALL,
+  login->Add(new wxStaticText(this, kIdUserLabel, Translate(wxS("User:"))), 0,
+             wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  login->Add(new wxTextCtrl(this, kIdUser, wxString(), wxDefaultPosition, wxSize(120, -1)), 0, wxALL,
              kBorder);
-  login->Add(new wxTextCtrl(this, kIdUser, wxString(), wxDefaultPosition, wxSize(120, -1)), 0, wxALL, kBorder);
   login->Add(new wxStaticText(this, kIdPasswordLabel, Translate(wxS("Password:"))), 0,
              wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   login->Add(new wxTextCtrl(this, kIdPassword, wxString(), wxDefaultPosition, wxSize(120, -1), wxTE_PASSWORD),
@@ -235,7 +236,8 @@ const ConnectionEntry* clUnidriverLoginDialog::EntryOfItem(int item) const {
   clChoice* choice = ConnectionControl();
   if (!choice || item < 0 || item >= static_cast<int>(choice->GetCount())) return nullptr;
   const unsigned int index = static_cast<unsigned int>(item);
-  if (choice->IsSeparator(index) || item == FindCustomItem() || !choice->HasClientUntypedData()) return nullptr;
+  if (choice->IsSeparator(index) || item == FindCustomItem() || !choice->HasClientUntypedData())
+    return nullptr;
   const wxIntPtr entry = reinterpret_cast<wxIntPtr>(choice->GetClientData(index));
   if (entry < 0 || entry >= static_cast<wxIntPtr>(m_connections.size())) return nullptr;
   return m_connections[static_cast<size_t>(entry)].get();
@@ -316,7 +318,8 @@ int clUnidriverLoginDialog::Run() {
     PostConnectionSelected();
 
     if (auto* user = dynamic_cast<wxTextCtrl*>(FindWindow(kIdUser))) user->SetValue(stored.user);
-    if (auto* password = dynamic_cast<wxTextCtrl*>(FindWindow(kIdPassword))) password->SetValue(stored.password);
+    if (auto* password = dynamic_cast<wxTextCtrl*>(FindWindow(kIdPassword)))
+      password->SetValue(stored.password);
   }
   m_busy = false;
 
@@ -339,7 +342,8 @@ int clUnidriverLoginDialog::Run() {
     }
     ConnectionChoice connection;
     connection.address = AddressField() ? AddressField()->GetValue() : wxString();
-    const bool custom = choice && choice->GetSelection() != wxNOT_FOUND && choice->GetSelection() == FindCustomItem();
+    const bool custom =
+        choice && choice->GetSelection() != wxNOT_FOUND && choice->GetSelection() == FindCustomItem();
     if (custom) {
       connection.hostName = connection.address;
     } else if (choice) {

@@ -38,8 +38,8 @@ class clUnidriverLoginDialog : public wxDialog {
 
   // What a discovery run does; the default broadcasts on this computer's networks, so tests set one
   // of their own (an empty function restores the default).
-  using DiscoveryFunction =
-      std::function<bool(uint16_t port, uint32_t timeoutMs, std::vector<discovery::DiscoveredServer>& result)>;
+  using DiscoveryFunction = std::function<bool(uint16_t port, uint32_t timeoutMs,
+                                               std::vector<discovery::DiscoveredServer>& result)>;
   static void SetDiscoveryFunction(DiscoveryFunction function);
 
   clUnidriverLoginDialog(const wxString& folder, wxWindow* parent);

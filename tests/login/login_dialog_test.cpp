@@ -1,6 +1,26 @@
 // The login dialog on real windows under Xvfb, with real connections files; discovery is played by
 // the test (no broadcast leaves this process) and the modal run is answered through the dialog seam.
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/valtext.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "Accessibility.h"
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
@@ -11,27 +31,6 @@
 #include "clChoice.h"
 #include "clChoicePopup.h"
 #include "clUnidriverLoginDialog.h"
-
-#include <gtest/gtest.h>
-#include <wx/app.h>
-#include <wx/button.h>
-#include <wx/choice.h>
-#include <wx/filename.h>
-#include <wx/textctrl.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
-#include <wx/valtext.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <functional>
-#include <string>
-#include <utility>
-#include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -81,7 +80,8 @@ class LoginDialogTest : public ::testing::Test {
     if (!type.empty()) xml += "<Type type=\"string\">" + type + "</Type>";
     xml += "<CrtConectionIP type=\"string\">" + currentIp + "</CrtConectionIP>";
     xml += "<CrtConectionHost type=\"string\">" + currentHost + "</CrtConectionHost></PrnData>\n";
-    xml += "<Login><user type=\"string\">" + user + "</user><pass type=\"string\">" + pass + "</pass></Login>\n";
+    xml +=
+        "<Login><user type=\"string\">" + user + "</user><pass type=\"string\">" + pass + "</pass></Login>\n";
     xml += "<Previous>";
     for (const Server& s : previous) {
       xml += "<Ip type=\"int\">" + s.ip + "</Ip><Host type=\"int\">" + s.host + "</Host><Type type=\"int\">" +
@@ -374,12 +374,14 @@ TEST_F(LoginDialogTest, ItemsWithoutAnEntryNeverSelectLocalhost) {
 }
 
 TEST_F(LoginDialogTest, AServerCalledCustomIpAddressIsAServer) {
-  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", {{"10.0.0.5", "rip1", ""}, {"10.0.0.8", "Custom IP Address", ""}});
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1",
+                   {{"10.0.0.5", "rip1", ""}, {"10.0.0.8", "Custom IP Address", ""}});
   RunDialog([&](clUnidriverLoginDialog& d) {
     Pump();
     // Typing still adds the custom item beside the server of that name.
     Text(d, 6001)->SetValue(wxS("10.1.1.1"));
-    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "Custom IP Address", "[Custom IP Address]"}));
+    EXPECT_EQ(Items(d),
+              (std::vector<std::string>{"localhost", "rip1", "Custom IP Address", "[Custom IP Address]"}));
     Pick(d, 2);
     EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "[Custom IP Address]"}));
     EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "10.0.0.8");
@@ -405,7 +407,8 @@ TEST_F(LoginDialogTest, AddressTakesDigitsAndDotsOnlyAlsoWhenPastedAndWithoutAct
     struct Case {
       const char* pasted;
       const char* kept;
-    } cases[] = {{"10.0.0.1", "10.0.0.1"}, {" 192.168.1.20\n", "192.168.1.20"}, {"host-a", ""}, {"1a2b.3", "12.3"}};
+    } cases[] = {
+        {"10.0.0.1", "10.0.0.1"}, {" 192.168.1.20\n", "192.168.1.20"}, {"host-a", ""}, {"1a2b.3", "12.3"}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pasted);
       address->SetValue(wxString::FromUTF8(c.pasted));
@@ -428,7 +431,8 @@ TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
     GTEST_SKIP() << "openbox is not installed";
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  WriteConnections("Corvo Harbour", "127.0.0.1", "localhost", {{"127.0.0.2", "second-server", "Corvo Harbour"}});
+  WriteConnections("Corvo Harbour", "127.0.0.1", "localhost",
+                   {{"127.0.0.2", "second-server", "Corvo Harbour"}});
   clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
   clChoice* choice = Connections(*dialog);
   wxTimer timer(dialog);
@@ -439,9 +443,15 @@ TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
   dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     const wxPoint centre = choice->ClientToScreen(wxPoint(choice->GetSize().x / 2, choice->GetSize().y / 2));
     switch (step++) {
-      case 0: sim.MouseMove(centre + wxPoint(3, 2)); break;
-      case 1: sim.MouseMove(centre); break;
-      case 2: sim.MouseClick(); break;
+      case 0:
+        sim.MouseMove(centre + wxPoint(3, 2));
+        break;
+      case 1:
+        sim.MouseMove(centre);
+        break;
+      case 2:
+        sim.MouseClick();
+        break;
       case 3: {
         opened = choice->IsPopupOpen();
         if (!opened) break;
@@ -449,19 +459,34 @@ TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
         sim.MouseMove(choice->GetPopupList()->ClientToScreen(wxPoint(20, h + h / 2 + 1)));
         break;
       }
-      case 4: sim.MouseClick(); break;
+      case 4:
+        sim.MouseClick();
+        break;
       case 12: {
         picked = Utf8(Text(*dialog, 6001)->GetValue());
         Text(*dialog, 6001)->SetFocus();
         break;
       }
-      case 13: Text(*dialog, 6001)->SetInsertionPointEnd(); break;
-      case 14: sim.Char('x'); break;
-      case 15: sim.Char('-'); break;
-      case 16: sim.Char('9'); break;
-      case 18: typed = Utf8(Text(*dialog, 6001)->GetValue()); break;
-      case 19: dialog->EndModal(wxID_OK); break;
-      default: break;
+      case 13:
+        Text(*dialog, 6001)->SetInsertionPointEnd();
+        break;
+      case 14:
+        sim.Char('x');
+        break;
+      case 15:
+        sim.Char('-');
+        break;
+      case 16:
+        sim.Char('9');
+        break;
+      case 18:
+        typed = Utf8(Text(*dialog, 6001)->GetValue());
+        break;
+      case 19:
+        dialog->EndModal(wxID_OK);
+        break;
+      default:
+        break;
     }
   });
   timer.Start(150);

@@ -15,6 +15,7 @@
 #include <wx/valtext.h>
 
 #include <chrono>
+#include <clocale>
 #include <functional>
 #include <string>
 #include <thread>
@@ -256,6 +257,19 @@ TEST_F(LoginDialogTest, StoredThenSeparatorThenDiscoveredOfTheSelectedType) {
     EXPECT_EQ(calls_[0].port, c.port);
     EXPECT_EQ(calls_[0].timeoutMs, 2500u);
   }
+}
+
+// Discovered names are 8-bit: the locale's encoding (UTF-8 here) first, then ISO 8859-1.
+TEST_F(LoginDialogTest, DiscoveredNamesInEitherEncoding) {
+  corvo_ = {{"10.0.0.9", "caf\xC3\xA9", "Corvo Harbour"}, {"10.0.0.10", "gar\xE7on", "Corvo Harbour"}};
+  WriteConnections("Corvo Harbour", "127.0.0.1", "localhost", {});
+  const std::string before = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"[localhost]", "---", "caf\xC3\xA9", "gar\xC3\xA7on"}));
+    return wxID_CANCEL;
+  });
+  setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(LoginDialogTest, SwitchingTheTypeDiscoversAnewAndKeepsUntypedEntries) {

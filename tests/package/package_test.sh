@@ -73,8 +73,10 @@ done
 [ -x "$root/usr/bin/trellis-discover" ] || fail "trellis-discover missing"
 [ -x "$root/usr/bin/trellis-emulator" ] || fail "trellis-emulator missing"
 [ -f "$root/usr/share/trellis-emulator/sample-server.xml" ] || fail "the sample description is missing"
-if grep -q 'trellis-cli' "$build/CMakeCache.txt" 2>/dev/null && [ -e "$build/bin/trellis-cli" ]; then
-  [ -x "$root/usr/bin/trellis-cli" ] || fail "trellis-cli missing"
+# The command-line companion, where the build has one, lives in the program folder too.
+if [ -e "$build/bin/trellis-cli" ]; then
+  [ -x "$lib/trellis-cli" ] && [ "$(readlink -f "$root/usr/bin/trellis-cli")" = "$(readlink -f "$lib/trellis-cli")" ] ||
+    fail "trellis-cli is not in the program folder with a command on the PATH"
 fi
 
 # --- metadata, checked by the tools the desktop uses ---

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libexpat1-dev
+  libwxgtk3.2-dev libgtk-3-dev libexpat1-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps xdotool openbox
   clang libclang-rt-14-dev

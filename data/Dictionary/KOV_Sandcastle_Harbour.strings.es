@@ -3,6 +3,8 @@
   <!-- Program and its start -->
   <String Name="Trellis" Value="Trellis"/>
   <String Name="Another program instance is already running, aborting." Value="Ya se está ejecutando otra instancia del programa. Se cancela."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="No se puede crear el bloqueo de instancia en la carpeta personal:"/>
+  <String Name="A second running instance will not be detected." Value="No se detectará una segunda instancia en ejecución."/>
   <String Name="Unable to connect to" Value="No se puede conectar con"/>
   <String Name="Make sure KOV Harbour is running on this computer." Value="Asegúrese de que KOV Harbour se está ejecutando en este equipo."/>
   <!-- Login dialog -->

@@ -3,6 +3,8 @@
   <!-- Program and its start -->
   <String Name="Trellis" Value="Trellis"/>
   <String Name="Another program instance is already running, aborting." Value="מופע אחר של התוכנית כבר פועל. התוכנית תיסגר."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="לא ניתן ליצור את נעילת המופע בתיקיית הבית:"/>
+  <String Name="A second running instance will not be detected." Value="מופע שני שפועל לא יזוהה."/>
   <String Name="Unable to connect to" Value="לא ניתן להתחבר לשרת"/>
   <String Name="Make sure KOV Harbour is running on this computer." Value="ודא ש-KOV Harbour פועל במחשב זה."/>
   <!-- Login dialog -->

@@ -3,6 +3,8 @@
   <!-- Program and its start -->
   <String Name="Trellis" Value="Trellis"/>
   <String Name="Another program instance is already running, aborting." Value="Inna instancja programu jest już uruchomiona. Przerywanie."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="Nie można utworzyć blokady instancji w folderze domowym:"/>
+  <String Name="A second running instance will not be detected." Value="Druga uruchomiona instancja nie zostanie wykryta."/>
   <String Name="Unable to connect to" Value="Nie można połączyć się z"/>
   <String Name="Make sure KOV Harbour is running on this computer." Value="Upewnij się, że KOV Harbour działa na tym komputerze."/>
   <!-- Login dialog -->

@@ -3,6 +3,8 @@
   <!-- Program and its start -->
   <String Name="Trellis" Value="Trellis"/>
   <String Name="Another program instance is already running, aborting." Value="Другой экземпляр программы уже запущен. Работа будет завершена."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="Не удаётся создать блокировку экземпляра в домашней папке:"/>
+  <String Name="A second running instance will not be detected." Value="Второй запущенный экземпляр не будет обнаружен."/>
   <String Name="Unable to connect to" Value="Не удается подключиться к"/>
   <String Name="Make sure KOV Harbour is running on this computer." Value="Убедитесь, что KOV Harbour запущен на этом компьютере."/>
   <!-- Login dialog -->

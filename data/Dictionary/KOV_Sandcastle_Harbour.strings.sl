@@ -3,6 +3,8 @@
   <!-- Program and its start -->
   <String Name="Trellis" Value="Trellis"/>
   <String Name="Another program instance is already running, aborting." Value="Drug primerek programa se že izvaja. Program se bo zaprl."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="Zaklepa primerka ni mogoče ustvariti v domači mapi:"/>
+  <String Name="A second running instance will not be detected." Value="Drugi zagnani primerek ne bo zaznan."/>
   <String Name="Unable to connect to" Value="Ni mogoče vzpostaviti povezave z"/>
   <String Name="Make sure KOV Harbour is running on this computer." Value="Prepričajte se, da se KOV Harbour izvaja v tem računalniku."/>
   <!-- Login dialog -->

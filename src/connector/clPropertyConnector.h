@@ -6,7 +6,13 @@
 
 #include "clPropertyBase.h"
 
+#include <memory>
 #include <vector>
+
+namespace capability {
+class CapabilityModel;
+struct Item;
+}
 
 class clPropertyConnector : public clPropertyBase {
  public:
@@ -110,18 +116,14 @@ class clPropertyConnector : public clPropertyBase {
   const wxString& GetUniqueId() const { return m_uniqueId; }
 
  private:
-  struct Item {
-    wxString text;
-    int data;
-  };
+  class Reads;
 
   // Steps 2 to 4 of every fill below the printer: refill when the level is complete, then select
   // the previous item or item 0. Returns the selected item's client data and text.
-  void RefillChoice(int id, int level, const std::vector<Item>& items, int& data, wxString& text);
+  void RefillChoice(int id, int level, const std::vector<capability::Item>& items, int& data,
+                    wxString& text);
   // Makes the list hold the placeholder (when asked) and the items, in that order.
-  void ReplaceItems(wxItemContainer* choice, bool placeholder, const std::vector<Item>& items);
-  // The selected printer's list of values and its parallel list of names as items, as far as both go.
-  std::vector<Item> NamedValues(const char* valueKey, const char* nameKey);
+  void ReplaceItems(wxItemContainer* choice, bool placeholder, const std::vector<capability::Item>& items);
   void ReadSelection(int id, int& data, wxString& text) const;
   // True when the list holds one item that is not the placeholder.
   bool HoldsSingleItem(int id) const;
@@ -152,4 +154,7 @@ class clPropertyConnector : public clPropertyBase {
   wxString m_printModeName;
   wxString m_donorId;
   wxString m_uniqueId;
+  // The list rules, reading through this object's ticket source.
+  std::unique_ptr<Reads> m_reads;
+  std::unique_ptr<capability::CapabilityModel> m_model;
 };

@@ -1,0 +1,361 @@
+#include "Commands.h"
+
+#include "CachedTicketReader.h"
+#include "CapabilityModel.h"
+#include "Conditions.h"
+#include "Connection.h"
+#include "Discovery.h"
+#include "IccFacts.h"
+#include "InstallCommand.h"
+#include "JsonWriter.h"
+#include "Options.h"
+#include "TicketReader.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// Texts from the server or the file system reach the terminal without control characters.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return text;
+}
+
+const char* LevelName(int level) {
+  switch (level) {
+    case capability::kLevelPrinter: return "printer";
+    case capability::kLevelInk: return "ink";
+    case capability::kLevelMediaType: return "media type";
+    case capability::kLevelResolution: return "resolution";
+    case capability::kLevelPrintMode: return "print mode";
+    case capability::kLevelPrintDirection: return "print direction";
+  }
+  return "";
+}
+
+// One logged-in session for a listing or an install, with the reads the rules make through it.
+struct ServerRun {
+  explicit ServerRun(CLogger* logger) : connection(logger) {}
+  Connection connection;
+  std::unique_ptr<capability::SessionTicketReader> session;
+  std::unique_ptr<capability::CachedTicketReader> cache;
+  std::unique_ptr<capability::CapabilityModel> model;
+  bool stats = false;
+  ~ServerRun() {
+    if (stats && session) {
+      std::fprintf(stderr, "trellis-cli: %llu server-library calls\n",
+                   static_cast<unsigned long long>(session->CallCount()));
+    }
+  }
+};
+
+// Logs in as the options say; an exit status.
+int OpenServer(const Options& options, ServerRun& run) {
+  if (!options.Has("server")) {
+    PrintError(options.command + " needs --server HOST[:PORT]");
+    return kExitUsage;
+  }
+  ServerAddress address;
+  std::string error;
+  if (!ParseServer(options.Get("server"), options.Get("kind"), address, error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  std::string password;
+  if (!ReadPassword(password, error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  const int status = run.connection.Open(address, options.Get("user", "admin"), password, error);
+  if (status != kExitOk) {
+    PrintError(error);
+    return status;
+  }
+  run.session = std::make_unique<capability::SessionTicketReader>(run.connection.Manager());
+  // One pass over the lists: every distinct read is made once.
+  run.cache = std::make_unique<capability::CachedTicketReader>(*run.session);
+  run.model = std::make_unique<capability::CapabilityModel>(*run.cache);
+  run.stats = options.Has("stats");
+  return kExitOk;
+}
+
+class TextTree : public capability::ConditionVisitor {
+ public:
+  void Enter(int level, const capability::Item& item, bool isDefault) override {
+    std::printf("%*s%s: %s%s\n", (level - 1) * 2, "", LevelName(level), Printable(Utf8(item.text)).c_str(),
+                isDefault ? " [default]" : "");
+  }
+  void Leave(int) override {}
+};
+
+class JsonTree : public capability::ConditionVisitor {
+ public:
+  explicit JsonTree(JsonWriter& json) : m_json(json) {}
+  void Enter(int level, const capability::Item& item, bool isDefault) override {
+    m_json.BeginObject();
+    m_json.Key("level");
+    m_json.String(LevelName(level));
+    m_json.Key("name");
+    m_json.String(Utf8(item.text));
+    m_json.Key("value");
+    m_json.Number(static_cast<long long>(item.data));
+    m_json.Key("default");
+    m_json.Bool(isDefault);
+    if (level < capability::kLevelPrintDirection) {
+      m_json.Key("children");
+      m_json.BeginArray();
+    }
+  }
+  void Leave(int level) override {
+    if (level < capability::kLevelPrintDirection) m_json.EndArray();
+    m_json.EndObject();
+  }
+
+ private:
+  JsonWriter& m_json;
+};
+
+// The files of a folder operand, sorted by name; regular files only, not recursive.
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string path = folder + (folder.back() == '/' ? "" : "/") + entry->d_name;
+      struct stat st {};
+      if (entry->d_name[0] != '.' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(path);
+    }
+    ::closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+void PrintError(const std::string& message) {
+  std::string line = message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::replace(line.begin(), line.end(), '\r', ' ');
+  std::fflush(stdout);
+  std::fprintf(stderr, "trellis-cli: %s\n", line.c_str());
+}
+
+int RunDiscover(const Options& options) {
+  const int type = ServerTypeOfKind(options.Get("kind"));
+  if (type < 0) {
+    PrintError("--kind must be harbour or vq, not '" + options.Get("kind") + "'");
+    return kExitUsage;
+  }
+  uint32_t timeoutMs = discovery::kDefaultTimeoutMs;
+  if (options.Has("timeout")) {
+    const std::string text = options.Get("timeout");
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-' || n > 60000) {
+      PrintError("--timeout must be 0 to 60000 milliseconds");
+      return kExitUsage;
+    }
+    timeoutMs = static_cast<uint32_t>(n);
+  }
+  const uint16_t port = type == 1 ? discovery::kVqRequestPort : discovery::kCorvoRequestPort;
+  std::vector<discovery::DiscoveredServer> servers;
+  const discovery::DiscoveryStatus status = discovery::RunDiscovery(port, timeoutMs, servers);
+  if (options.Has("json")) {
+    JsonWriter json(stdout);
+    json.BeginArray();
+    for (const auto& s : servers) {
+      json.BeginObject();
+      json.Key("address");
+      json.String(s.address);
+      json.Key("host");
+      json.String(s.hostName);
+      json.Key("kind");
+      json.String(s.typeLabel);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Finish();
+  } else {
+    for (const auto& s : servers) {
+      std::printf("%s\t%s\t%s\n", s.address.c_str(), Printable(s.hostName).c_str(), s.typeLabel.c_str());
+    }
+  }
+  if (status == discovery::kDiscoveryNoReplyPort) {
+    PrintError("cannot listen on UDP port " + std::to_string(port + 1) + " (in use?)");
+    return kExitDiscoveryFailed;
+  }
+  if (status == discovery::kDiscoverySendFailed) {
+    PrintError("could not broadcast the request to UDP port " + std::to_string(port));
+    return kExitDiscoveryFailed;
+  }
+  return kExitOk;
+}
+
+int RunPrinters(const Options& options, CLogger* logger) {
+  ServerRun run(logger);
+  const int status = OpenServer(options, run);
+  if (status != kExitOk) return status;
+  std::vector<capability::Item> printers = run.model->Printers();
+  if (printers.size() > capability::kMaxListedPrinters) {
+    PrintError("the server describes " + std::to_string(printers.size() - capability::kMaxListedPrinters) +
+               " more printers than the " + std::to_string(capability::kMaxListedPrinters) +
+               " the window lists; they are left out");
+    printers.resize(capability::kMaxListedPrinters);
+  }
+  if (options.Has("json")) {
+    JsonWriter json(stdout);
+    json.BeginArray();
+    for (const auto& p : printers) {
+      json.BeginObject();
+      json.Key("name");
+      json.String(Utf8(p.text));
+      json.Key("prnId");
+      json.Number(static_cast<long long>(p.data));
+      json.Key("shortName");
+      json.String(Utf8(run.model->PrinterShortName(p.data)));
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Finish();
+  } else {
+    for (const auto& p : printers) {
+      std::printf("%s\t%d\t%s\n", Printable(Utf8(p.text)).c_str(), p.data,
+                  Printable(Utf8(run.model->PrinterShortName(p.data))).c_str());
+    }
+  }
+  return kExitOk;
+}
+
+int RunConditions(const Options& options, CLogger* logger) {
+  ServerRun run(logger);
+  const int status = OpenServer(options, run);
+  if (status != kExitOk) return status;
+  wxString printer;
+  if (options.Has("printer")) {
+    printer = wxString::FromUTF8(options.Get("printer"));
+    bool listed = false;
+    wxString admitted;
+    for (const auto& p : run.model->Printers()) {
+      listed = listed || p.text == printer;
+      admitted += (admitted.empty() ? wxS("\"") : wxS(", \"")) + p.text + wxS("\"");
+    }
+    if (!listed) {
+      PrintError("printer \"" + options.Get("printer") + "\" is not listed; listed: " + Utf8(admitted));
+      return kExitNotAdmitted;
+    }
+  }
+  if (options.Has("json")) {
+    JsonWriter json(stdout);
+    JsonTree tree(json);
+    json.BeginArray();
+    capability::WalkConditions(*run.model, tree, options.Has("printer") ? &printer : nullptr);
+    json.EndArray();
+    json.Finish();
+  } else {
+    TextTree tree;
+    capability::WalkConditions(*run.model, tree, options.Has("printer") ? &printer : nullptr);
+  }
+  return kExitOk;
+}
+
+int RunCheck(const Options& options) {
+  if (options.operands.empty()) {
+    PrintError("check needs at least one profile or folder");
+    return kExitUsage;
+  }
+  std::vector<std::string> files;
+  for (const std::string& operand : options.operands) {
+    struct stat st {};
+    if (::stat(operand.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const std::vector<std::string> inFolder = FolderFiles(operand);
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
+    } else {
+      files.push_back(operand);
+    }
+  }
+  bool allAccepted = true;
+  JsonWriter json(stdout);
+  const bool asJson = options.Has("json");
+  if (asJson) json.BeginArray();
+  for (const std::string& file : files) {
+    const IccFacts facts = ReadIccFacts(file);
+    allAccepted = allAccepted && facts.verdict == IccVerdict::kAccepted;
+    if (asJson) {
+      json.BeginObject();
+      json.Key("file");
+      json.String(file);
+      json.Key("verdict");
+      json.String(VerdictText(facts.verdict));
+      json.Key("accepted");
+      json.Bool(facts.verdict == IccVerdict::kAccepted);
+      if (facts.read) {
+        const std::pair<const char*, const std::string*> fields[] = {
+            {"description", &facts.description}, {"deviceClass", &facts.deviceClass},
+            {"colorSpace", &facts.colorSpace},   {"version", &facts.version},
+            {"creator", &facts.creator},         {"date", &facts.date}};
+        for (const auto& f : fields) {
+          json.Key(f.first);
+          json.String(*f.second);
+        }
+      }
+      json.EndObject();
+    } else if (facts.read) {
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Printable(file).c_str(), VerdictText(facts.verdict),
+                  Printable(facts.description).c_str(), facts.deviceClass.c_str(), facts.colorSpace.c_str(),
+                  facts.version.c_str(), facts.creator.c_str(), facts.date.c_str());
+    } else {
+      std::printf("%s\t%s\n", Printable(file).c_str(), VerdictText(facts.verdict));
+    }
+  }
+  if (asJson) {
+    json.EndArray();
+    json.Finish();
+  }
+  return allAccepted ? kExitOk : kExitProfileRefused;
+}
+
+int RunInstall(const Options& options, CLogger* logger) {
+  const bool batch = options.Has("batch");
+  if (batch == !options.operands.empty() || options.operands.size() > 1) {
+    PrintError(batch ? "install --batch FILE takes no profile operand"
+                     : "install needs exactly one profile (or --batch FILE)");
+    return kExitUsage;
+  }
+  std::vector<InstallRecord> records;
+  if (batch) {
+    std::string error;
+    if (!ReadBatchFile(options.Get("batch"), records, error)) {
+      PrintError(error);
+      return kExitUsage;
+    }
+  } else {
+    records.push_back(RecordFromOptions(options));
+  }
+  ServerRun run(logger);
+  const int status = OpenServer(options, run);
+  if (status != kExitOk) return status;
+  ServerAddress address;
+  std::string ignored;
+  ParseServer(options.Get("server"), options.Get("kind"), address, ignored);
+  InstallSettings settings;
+  settings.serverIsLocal = address.IsLocal() && !options.Has("remote");
+  settings.session = run.connection.Manager();
+  settings.logger = logger;
+  // An install changes nothing the rules read, so a batch reads each of them once.
+  return RunInstallRecords(records, settings, *run.model, options.Has("json"), batch);
+}
+
+}  // namespace cli

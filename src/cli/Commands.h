@@ -1,0 +1,22 @@
+#pragma once
+// The commands of trellis-cli. Each writes its result to standard output, each failure as one line
+// on standard error, and returns an exit status of Options.h.
+
+#include <string>
+
+class CLogger;
+
+namespace cli {
+
+struct Options;
+
+int RunDiscover(const Options& options);
+int RunPrinters(const Options& options, CLogger* logger);
+int RunConditions(const Options& options, CLogger* logger);
+int RunCheck(const Options& options);
+int RunInstall(const Options& options, CLogger* logger);
+
+// "trellis-cli: " + message, one line on standard error (line ends inside are turned into blanks).
+void PrintError(const std::string& message);
+
+}  // namespace cli

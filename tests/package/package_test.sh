@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: built with CPack from the build folder, their metadata
 # checked by the desktop's own validators, then unpacked into a temporary folder (not installed)
-# and started from the desktop entry's command, with the emulator of the second package, under
-# English, German and Japanese locales. The logged-in main window must appear, and its labels must
+# and started from the desktop menu's "Trellis Demo" entry of the second package (the emulator, then
+# the command of the program's own desktop entry) under English, German and Japanese locales. The logged-in main window must appear, and its labels must
 # reach the accessibility tree in the locale's language, each field named by its label.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR     (inside an X server with a D-Bus session bus)
@@ -58,6 +58,8 @@ for needed in libc6 libstdc++6 libwxgtk3.2-1 libwxbase3.2-1 libexpat1; do
 done
 grep -q '\blibc6\b' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" || fail "trellis-emulator has no libc6 dependency"
 grep -q 'wx' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" && fail "trellis-emulator depends on wxWidgets"
+grep -q '\btrellis (= ' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" ||
+  fail "trellis-emulator does not depend on the trellis package its demo starts"
 
 root=$work/root
 dpkg-deb -x "$program_deb" "$root"
@@ -73,6 +75,7 @@ done
 [ -x "$root/usr/bin/trellis-discover" ] || fail "trellis-discover missing"
 [ -x "$root/usr/bin/trellis-emulator" ] || fail "trellis-emulator missing"
 [ -f "$root/usr/share/trellis-emulator/sample-server.xml" ] || fail "the sample description is missing"
+[ -x "$root/usr/bin/trellis-demo" ] || fail "trellis-demo missing"
 # The command-line companion, where the build has one, lives in the program folder too.
 if [ -e "$build/bin/trellis-cli" ]; then
   [ -x "$lib/trellis-cli" ] && [ "$(readlink -f "$root/usr/bin/trellis-cli")" = "$(readlink -f "$lib/trellis-cli")" ] ||
@@ -80,10 +83,12 @@ if [ -e "$build/bin/trellis-cli" ]; then
 fi
 
 # --- metadata, checked by the tools the desktop uses ---
-desktop=$(ls "$root"/usr/share/applications/*.desktop)
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
-app_id=$(basename "$desktop" .desktop)
+app_id=$(basename "$metainfo" .metainfo.xml)
+desktop=$root/usr/share/applications/$app_id.desktop
+demo_desktop=$root/usr/share/applications/$app_id.demo.desktop
 check "desktop entry" desktop-file-validate "$desktop"
+check "demo desktop entry" desktop-file-validate "$demo_desktop"
 check "AppStream metainfo" appstreamcli validate --no-net "$metainfo"
 grep -q '<screenshot' "$metainfo" || fail "the metainfo has no screenshot"
 grep -q '<release ' "$metainfo" || fail "the metainfo has no release"
@@ -95,6 +100,7 @@ for size in 16 24 32 48 64 128 256; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
 grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
+grep -q "^Icon=$app_id\$" "$demo_desktop" || fail "the demo desktop entry names another icon"
 man_page=$root/usr/share/man/man1/trellis.1.gz
 if [ -f "$man_page" ]; then
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
@@ -110,9 +116,10 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 export TRELLIS_DATA_DIR=$work/data GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 # A screen reader must be able to follow the window: the bridge stays on here.
 unset NO_AT_BRIDGE
-export PATH=$root/usr/bin:$PATH TRELLIS_EMULATOR=$root/usr/bin/trellis-emulator
+export PATH=$root/usr/bin:$PATH
 command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & pids+=($!); }
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -1)
+demo_exec_line=$(sed -n 's/^Exec=//p' "$demo_desktop" | head -1)
 
 # Expected text of a label in a language: the Value of that Name in the unpacked dictionary.
 translation() {
@@ -132,9 +139,9 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
   else
     environment=(LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE=)
   fi
-  # The desktop entry's command, as the emulator package's script starts it.
-  env "${environment[@]}" TRELLIS="$exec_line" "$root/usr/share/trellis-emulator/try-trellis" \
-    >"$work/try.out" 2>"$work/try.err" &
+  # The demo entry's command, which starts the program by the command of its own entry.
+  # shellcheck disable=SC2086
+  env "${environment[@]}" TRELLIS="$exec_line" $demo_exec_line >"$work/try.out" 2>"$work/try.err" &
   local runner=$!
   local window=
   for _ in $(seq 150); do

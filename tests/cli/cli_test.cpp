@@ -5,6 +5,7 @@
 #include "CliRunner.h"
 #include "ClosedPort.h"
 #include "EmulatorProcess.h"
+#include "NetNamespaces.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,37 @@ TEST_F(CliTest, PasswordNeverInArgumentsOrLog) {
   EXPECT_TRUE(Contains(log, "TrellisCli::Main(): printers --server " + server));
   EXPECT_TRUE(Contains(log, "TrellisCli::LoginToServer(): m_pComGUIManager->Login() returned error"));
   EXPECT_FALSE(Contains(log, password));
+}
+
+// discover lists what the window's discovery finds: inside namespaces of the test's own, since it
+// broadcasts.
+TEST(CliDiscover, FindsTheEmulatorOfItsKind) {
+  const std::string unavailable = trellis::test::NamespacesUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  trellis::test::NetNamespaces net("clidisc");
+  const std::string server = net.Add("s");
+  const std::string client = net.Add("c");
+  net.Link(server, "10.7.0.1/16", client, "10.7.0.2/16");
+  net.Ip(client, "route add default via 10.7.0.1");
+  ASSERT_TRUE(net.Ok()) << net.Error();
+  trellis::test::EmulatorProcess emu;
+  emu.SetDescriptionXml("<emulator-description/>");
+  emu.SetKind("vq");
+  emu.SetNetworkNamespace(server);
+  emu.AddArguments({"--discovery"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  TempFolder data("cli-disc");
+  PrepareDataFolder(data.Path());
+  const std::string tool = "env TRELLIS_DATA_DIR=" + data.Path() + " " + TRELLIS_BIN_DIR "/trellis-cli discover --timeout 500 ";
+  int status = -1;
+  const std::string vq = trellis::test::RunCommandIn(client, tool + "--kind vq --json", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(vq.find("\"address\":\"10.7.0.1\""), std::string::npos) << vq;
+  EXPECT_NE(vq.find("\"kind\":\"KOV VQ\""), std::string::npos) << vq;
+  EXPECT_EQ(trellis::test::RunCommandIn(client, tool + "--kind harbour", &status), "");
+  EXPECT_EQ(status, 0);
+  trellis::test::RunCommandIn(client, tool + "--kind laser", &status);
+  EXPECT_EQ(status, 2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "CliRunner.h"
 #include "ClosedPort.h"
 #include "EmulatorProcess.h"
+#include "JsonWriter.h"
+#include "Options.h"
 #include "NetNamespaces.h"
 #include "TempFolder.h"
 
@@ -291,6 +293,53 @@ TEST(CliDiscover, FindsTheEmulatorOfItsKind) {
   EXPECT_EQ(status, 0);
   trellis::test::RunCommandIn(client, tool + "--kind laser", &status);
   EXPECT_EQ(status, 2);
+}
+
+TEST(CliOptions, ParsedOrRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* command;
+    const char* errorHolds;
+  };
+  const std::vector<Case> cases{
+      {{"printers", "--server", "h:1", "--json"}, true, "printers", nullptr},
+      {{"--json", "conditions", "--server=h", "--printer", "A B"}, true, "conditions", nullptr},
+      {{"check", "a.icc", "--", "--b.icc"}, true, "check", nullptr},
+      {{"printers", "--server"}, false, nullptr, "--server needs a value"},
+      {{"printers", "--json=yes"}, false, nullptr, "--json takes no value"},
+      {{"printers", "--pasword", "x"}, false, nullptr, "unknown option --pasword"},
+      {{"printers", "--password", "x"}, false, nullptr, "TRELLIS_PASSWORD"},
+      {{"printers", "--passwd=x"}, false, nullptr, "not accepted"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = c.args;
+    for (std::string& a : copy) argv.push_back(&a[0]);
+    cli::Options options;
+    std::string error;
+    const bool ok = cli::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    EXPECT_EQ(ok, c.ok) << c.args[0] << " " << c.args[1];
+    if (c.command) {
+      EXPECT_EQ(options.command, c.command);
+    }
+    if (c.errorHolds) {
+      EXPECT_NE(error.find(c.errorHolds), std::string::npos) << error;
+      // A refused password never appears in the message.
+      EXPECT_EQ(error.find(" x"), std::string::npos) << error;
+    }
+  }
+  cli::Options options;
+  std::vector<std::string> args{"check", "a.icc", "--", "--b.icc"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  std::string error;
+  ASSERT_TRUE(cli::ParseOptions(4, argv.data(), options, error));
+  EXPECT_EQ(options.operands, (std::vector<std::string>{"a.icc", "--b.icc"}));
+}
+
+TEST(CliJson, QuotesWhatNeedsIt) {
+  EXPECT_EQ(cli::JsonWriter::Quote("a\"b\\c\n\t\x01\xc3\xa9"), "\"a\\\"b\\\\c\\n\\t\\u0001\xc3\xa9\"");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <utility>
 
+#include "Accessibility.h"
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
 #include "Discovery.h"
@@ -135,6 +136,8 @@ void clUnidriverLoginDialog::BuildControls() {
 
   SetSizer(top);
   top->SetSizeHints(this);
+  // A screen reader names each field after its label.
+  ui::NameFieldsByTheirLabels(this);
 }
 
 clChoice* clUnidriverLoginDialog::ConnectionControl() const {

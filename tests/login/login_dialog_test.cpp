@@ -1,6 +1,7 @@
 // The login dialog on real windows under Xvfb, with real connections files; discovery is played by
 // the test (no broadcast leaves this process) and the modal run is answered through the dialog seam.
 
+#include "Accessibility.h"
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
 #include "Discovery.h"
@@ -186,6 +187,20 @@ TEST_F(LoginDialogTest, ControlsIdsAndTexts) {
   ASSERT_NE(connect, nullptr);
   EXPECT_EQ(dialog.GetDefaultItem(), connect);
   EXPECT_EQ(dialog.GetServerKind(), -1);
+}
+
+TEST_F(LoginDialogTest, FieldsAreNamedAfterTheirLabelsForScreenReaders) {
+  clUnidriverLoginDialog dialog(Wx(folder_), nullptr);
+  const struct { int field; const char* name; } cases[] = {
+      {6002, "Type"}, {6000, "Connection"}, {6003, "User"}, {6005, "Password"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(c.field))), c.name) << c.field;
+    wxWindow* label = ui::AccessibleLabelOf(dialog.FindWindow(c.field));
+    ASSERT_NE(label, nullptr) << c.field;
+    EXPECT_EQ(Utf8(label->GetLabel()), std::string(c.name) + ":");
+  }
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(wxID_OK))), "Connect");
 }
 
 TEST_F(LoginDialogTest, NoConnectionsFileOnlyLocalhostNoDiscoveryAndConnectCreatesTheFile) {

@@ -22,10 +22,18 @@
 #include <wx/uiaction.h>
 #include <wx/valtext.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 using trellis::test::TempFolder;
 
@@ -420,14 +428,23 @@ TEST_F(LoginDialogTest, AddressTakesDigitsAndDotsOnlyAlsoWhenPastedAndWithoutAct
   EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.1");
 }
 
-// The real modal loop: a click on the connection choice opens its list, a click on a row picks it.
+// The real modal loop under a window manager (keys reach only an active window): a click on the
+// connection choice opens its list, a click on a row picks it, and typed keys meet the filter.
 TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
+  std::vector<std::string> wmArgs = {"openbox"};
+  std::vector<char*> wmArgv = {&wmArgs[0][0], nullptr};
+  pid_t wm = -1;
+  if (posix_spawnp(&wm, "openbox", nullptr, nullptr, wmArgv.data(), environ) != 0) {
+    GTEST_SKIP() << "openbox is not installed";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   WriteConnections("Corvo Harbour", "127.0.0.1", "localhost", {{"127.0.0.2", "second-server", "Corvo Harbour"}});
   clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
   clChoice* choice = Connections(*dialog);
   wxTimer timer(dialog);
   int step = 0;
   bool opened = false;
+  std::string picked, typed;
   wxUIActionSimulator sim;
   dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     const wxPoint centre = choice->ClientToScreen(wxPoint(choice->GetSize().x / 2, choice->GetSize().y / 2));
@@ -443,7 +460,17 @@ TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
         break;
       }
       case 4: sim.MouseClick(); break;
-      case 10: dialog->EndModal(wxID_OK); break;
+      case 12: {
+        picked = Utf8(Text(*dialog, 6001)->GetValue());
+        Text(*dialog, 6001)->SetFocus();
+        break;
+      }
+      case 13: Text(*dialog, 6001)->SetInsertionPointEnd(); break;
+      case 14: sim.Char('x'); break;
+      case 15: sim.Char('-'); break;
+      case 16: sim.Char('9'); break;
+      case 18: typed = Utf8(Text(*dialog, 6001)->GetValue()); break;
+      case 19: dialog->EndModal(wxID_OK); break;
       default: break;
     }
   });
@@ -451,10 +478,16 @@ TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
   EXPECT_EQ(dialog->Run(), wxID_OK);
   timer.Stop();
   EXPECT_TRUE(opened);
+  EXPECT_EQ(picked, "127.0.0.2");
+  // Typed at the end of the address: the letter and the dash are refused, the digit is taken, and
+  // the typed address is recorded as its own host name.
+  EXPECT_EQ(typed, "127.0.0.29");
   dialog->Destroy();
   Pump();
-  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.2");
-  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "second-server");
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.29");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "127.0.0.29");
 }
 
 }  // namespace

@@ -5,11 +5,15 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libwxgtk3.2-dev libexpat1-dev liblcms2-dev
+  libwxgtk3.2-dev libgtk-3-dev libexpat1-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps xdotool openbox
   clang libclang-rt-14-dev
   icc-profiles-free locales iproute2 imagemagick
+  # The Debian packages and their checks: dependencies, desktop entry, metainfo, man page, the
+  # accessibility tree, and fonts for the Japanese, Chinese and Korean windows.
+  dpkg-dev file desktop-file-utils appstream groff-base man-db
+  dbus-daemon at-spi2-core libatk-adaptor python3-pyatspi fonts-ipafont-gothic fonts-wqy-microhei
 )
 
 missing=()

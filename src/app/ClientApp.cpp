@@ -15,7 +15,7 @@ bool ClientApp::OnInit() {
   std::setlocale(LC_ALL, "");
   if (RefuseSecondInstance(m_pInstanceChecker)) return false;
 
-  m_pMainFrame = new MainFrame();
+  m_pMainFrame = new MainFrame(MainFrameSetupFromEnvironment());
   if (!m_pMainFrame) return false;
 
   // A closing frame means the login gave up: it is destroyed at the next idle time and, being the

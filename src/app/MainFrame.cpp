@@ -8,6 +8,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include "Accessibility.h"
 #include "CLogger.h"
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -23,6 +24,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -35,7 +37,25 @@ wxString WithSeparator(const wxString& folder) {
   return folder + wxUniChar(platform::PathSeparator());
 }
 
+int PortFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const long port = std::strtol(text, &end, 10);
+  if (*end != '\0' || port < 1 || port > 65535) return fallback;
+  return static_cast<int>(port);
+}
+
 }  // namespace
+
+MainFrameSetup MainFrameSetupFromEnvironment() {
+  MainFrameSetup setup;
+  setup.portHarbour = PortFromEnvironment("TRELLIS_PORT_HARBOUR", setup.portHarbour);
+  setup.portVq = PortFromEnvironment("TRELLIS_PORT_VQ", setup.portVq);
+  return setup;
+}
+
+wxString ProgramFolderPath(const std::string& bytes) { return wxString(bytes.c_str(), *wxConvFileName); }
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -60,10 +80,11 @@ MainFrame::MainFrame(const MainFrameSetup& setup)
       m_portHarbour(setup.portHarbour),
       m_portVq(setup.portVq),
       m_connectResult(0),
-      m_fittingHeight(false) {
-  m_programFolder = WithSeparator(setup.programFolder.empty()
-                                      ? wxString::FromUTF8(platform::ProgramFolder())
-                                      : setup.programFolder);
+      m_fittingHeight(false),
+      m_loginFromChoice(false),
+      m_chosenVq(false) {
+  m_programFolder = WithSeparator(setup.programFolder.empty() ? ProgramFolderPath(platform::ProgramFolder())
+                                                              : setup.programFolder);
   Show(false);
   InitializeMembers();
   CreateLogger();
@@ -128,7 +149,12 @@ void MainFrame::ReadIdentity() {
   if (!user.empty()) {
     m_preferencesFolder = user + separator + wxS("KOV") + separator + wxS("Preferences") + separator;
   }
-  ui::EnsureFolder(m_preferencesFolder, true, wxString());
+  // A first run may find no ~/.config at all: the whole path is made, or the connections file that
+  // the login records would have no folder.
+  if (!wxFileName::DirExists(m_preferencesFolder)) {
+    wxLogNull quiet;
+    wxFileName::Mkdir(m_preferencesFolder, 0777, wxPATH_MKDIR_FULL);
+  }
 
   const wxString identityFile = m_programFolder + wxS("Identity");
   if (!m_preferencesFolder.empty()) m_identity = ReadIdentityFile(identityFile);
@@ -173,6 +199,8 @@ void MainFrame::CreateControls() {
 
   BuildConnectorPanel(m_pPanel, true, true);
   m_pPropertiesConnector->SetParentWindow(m_pPanel);
+  // A screen reader names each field after its (translated) label.
+  ui::NameFieldsByTheirLabels(m_pPanel);
   wxString folder = m_programFolder;
   if (folder.Last() == platform::PathSeparator()) folder.RemoveLast();
   m_pPropertiesConnector->SetProgramFolder(folder);

@@ -7,6 +7,8 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include <string>
+
 class CLogger;
 class ComGUIManager;
 class PropertiesConnector;
@@ -21,9 +23,17 @@ class wxSizeEvent;
 // of its choosing.
 struct MainFrameSetup {
   wxString programFolder;  // empty: the folder of the running executable
-  int portHarbour = 50205;  // login port of identities 0 and 2
-  int portVq = 50005;       // login port of identities 1 and 3
+  int portHarbour = 50205;  // login port of the "Corvo Harbour" kind
+  int portVq = 50005;       // login port of the "KOV VQ" kind
 };
+
+// The program's own setup: TRELLIS_PORT_HARBOUR and TRELLIS_PORT_VQ, when they hold a port number,
+// replace the two login ports, so that a test can run the real program against a server of its own.
+MainFrameSetup MainFrameSetupFromEnvironment();
+
+// The program folder's bytes as a path: in the file-name encoding, so that a folder whose name is
+// not UTF-8 still names itself.
+wxString ProgramFolderPath(const std::string& bytes);
 
 class MainFrame : public wxFrame {
  public:
@@ -55,6 +65,8 @@ class MainFrame : public wxFrame {
   // The connections-file steps of the login flow, on the preferences folder.
   int SaveServerType(int identity);
   int LoadLoginSettings(wxString& user, wxString& password, wxString& host, int& port);
+  // The login port of this start-up for a port the connections file names.
+  int MapPort(int port) const;
 
  private:
   void InitializeMembers();
@@ -96,6 +108,10 @@ class MainFrame : public wxFrame {
   int m_portVq;
   int m_connectResult;
   bool m_fittingHeight;
+  // Set when the dialog's choice could not be written: the login then takes the server kind from the
+  // choice (m_chosenVq) instead of the file.
+  bool m_loginFromChoice;
+  bool m_chosenVq;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -12,6 +12,7 @@
 #include "Identity.h"
 #include "ProgramEnd.h"
 #include "Translate.h"
+#include "clUnidriverLoginDialog.h"
 
 wxString ConnectionErrorMessage(bool withDialog, int identity, const wxString& host) {
   wxString message = wxS("\n") + Translate(wxS("Unable to connect to"));
@@ -30,7 +31,15 @@ int MainFrame::SaveServerType(int identity) {
 }
 
 int MainFrame::LoadLoginSettings(wxString& user, wxString& password, wxString& host, int& port) {
-  return ConnectionsFile(m_preferencesFolder).LoadLoginSettings(user, password, host, port);
+  const int result = ConnectionsFile(m_preferencesFolder).LoadLoginSettings(user, password, host, port);
+  if (result != ConnectionsFile::kErrorNoFile) port = MapPort(port);
+  return result;
+}
+
+int MainFrame::MapPort(int port) const {
+  if (port == ConnectionsFile::kPortHarbour) return m_portHarbour;
+  if (port == ConnectionsFile::kPortVq) return m_portVq;
+  return port;
 }
 
 int MainFrame::ConnectToServer() {
@@ -43,7 +52,7 @@ int MainFrame::ConnectToServer() {
   } else {
     SaveServerType(m_identity);
     dialogResult = RunLoginDialog();
-    if (dialogResult == wxID_OK) LoadLoginSettings(m_user, m_password, m_host, m_port);
+    if (dialogResult == wxID_OK && !m_loginFromChoice) LoadLoginSettings(m_user, m_password, m_host, m_port);
   }
 
   if (dialogResult == wxID_OK) {
@@ -58,13 +67,28 @@ int MainFrame::ConnectToServer() {
 }
 
 int MainFrame::RunLoginDialog() {
-  // The login dialog is not part of this version: a dialog that cannot be created counts as
-  // cancelled, so identities 2 and 3 end the program without a message.
-  return wxID_CANCEL;
+  clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(m_preferencesFolder, nullptr);
+  if (!dialog) return wxID_CANCEL;
+  const int result = dialog->Run();
+  // A choice that could not be written would otherwise be replaced by whatever the file held
+  // before: the login takes it from the dialog's document instead.
+  if (result == wxID_OK && !dialog->WasRecorded() && dialog->GetDocument()) {
+    ConnectionsFile::ReadLoginSettings(*dialog->GetDocument(), m_user, m_password, m_host, m_port);
+    m_port = MapPort(m_port);
+    m_chosenVq = ConnectionsFile::IsServerVq(*dialog->GetDocument());
+    m_loginFromChoice = true;
+    if (m_pLogger) {
+      m_pLogger->Log(wxS("MainFrame::RunLoginDialog(): the choice could not be recorded in ") +
+                     ConnectionsFile(m_preferencesFolder).GetPath());
+    }
+  }
+  delete dialog;
+  return result;
 }
 
 int MainFrame::LoginToServer(wxString user, wxString password, wxString host, int port) {
-  const int isVq = ConnectionsFile(m_preferencesFolder).IsServerVq() ? 1 : 0;
+  const bool vq = m_loginFromChoice ? m_chosenVq : ConnectionsFile(m_preferencesFolder).IsServerVq();
+  const int isVq = vq ? 1 : 0;
   int result = 0;
 
   if (!m_pComGUIManager || !hSTicketInstance) {

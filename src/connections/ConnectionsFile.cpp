@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "KovXmlNode.h"
 #include "TicketDocument.h"
 
 const wxChar kServerTypeHarbour[] = wxS("Corvo Harbour");
@@ -73,20 +74,27 @@ int ConnectionsFile::LoadLoginSettings(wxString& user, wxString& password, wxStr
   if (!wxFileName::FileExists(path)) return kErrorNoFile;
 
   TicketDocument document;
-  if (Load(document)) {
-    document.GetString(wxS("Login/user"), user, wxS("admin"));
-    document.GetString(wxS("Login/pass"), password, wxS("qorbe"));
-    document.GetString(wxS("PrnData/CrtConectionIP"), host, wxS("localhost"));
-    wxString type;
-    document.GetString(wxS("PrnData/Type"), type, kServerTypeHarbour);
-    port = PortForServerType(type);
-  }
+  if (Load(document)) ReadLoginSettings(document, user, password, host, port);
   return result;
+}
+
+void ConnectionsFile::ReadLoginSettings(const TicketDocument& document, wxString& user, wxString& password,
+                                        wxString& host, int& port) {
+  document.GetString(wxS("Login/user"), user, wxS("admin"));
+  document.GetString(wxS("Login/pass"), password, wxS("qorbe"));
+  document.GetString(wxS("PrnData/CrtConectionIP"), host, wxS("localhost"));
+  wxString type;
+  document.GetString(wxS("PrnData/Type"), type, kServerTypeHarbour);
+  port = PortForServerType(type);
 }
 
 bool ConnectionsFile::IsServerVq() const {
   TicketDocument document;
   if (!Load(document)) return false;
+  return IsServerVq(document);
+}
+
+bool ConnectionsFile::IsServerVq(const TicketDocument& document) {
   wxString type;
   document.GetString(wxS("PrnData/Type"), type, kServerTypeHarbour);
   return !type.empty() && type != kServerTypeHarbour;
@@ -127,11 +135,19 @@ bool ConnectionsFile::Record(TicketDocument& document, const ConnectionChoice& c
     wxFileName::Mkdir(m_folder, 0777, wxPATH_MKDIR_FULL);
   }
 
+  wxString storedAddress;
+  document.GetString(wxS("PrnData/CrtConectionIP"), storedAddress, wxString());
   document.SetString(wxS("PrnData/CrtConectionIP"), choice.address);
   document.SetString(wxS("PrnData/CrtConectionHost"), choice.hostName);
   document.SetString(wxS("PrnData/Type"), choice.serverType);
   document.SetString(wxS("Login/user"), choice.user);
   document.SetString(wxS("Login/pass"), choice.password);
+  if (choice.password.empty() && storedAddress != choice.address) {
+    if (KovXmlNode* pass = document.Find(wxS("Login/pass"))) {
+      KovXmlNode* text = pass->GetChildren() ? pass->GetChildren() : pass;
+      text->SetContent(wxString());
+    }
+  }
 
   wxArrayString ips, hosts, types;
   const wxArrayString none;

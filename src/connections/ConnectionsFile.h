@@ -58,6 +58,12 @@ class ConnectionsFile {
   // "Corvo Harbour" and empty; false when the file does not load.
   bool IsServerVq() const;
 
+  // The same two readings from a document in memory: what the dialog recorded when the file could
+  // not be written.
+  static void ReadLoginSettings(const TicketDocument& document, wxString& user, wxString& password,
+                                wxString& host, int& port);
+  static bool IsServerVq(const TicketDocument& document);
+
   // The dialog's document, kept from the start of its run to the recording.
   bool Load(TicketDocument& document) const;
   // Atomic replacement with the mode 0600, also for a file that had wider permissions.
@@ -67,7 +73,8 @@ class ConnectionsFile {
   static void Read(const TicketDocument& document, StoredConnections& out);
 
   // "Connect": the single keys take the non-empty values, a new remote server is appended to the
-  // lists, and the document is saved. False when the save failed.
+  // lists, and the document is saved. False when the save failed. An empty password for another
+  // server than the stored one clears the stored password: it belongs to that other server.
   bool Record(TicketDocument& document, const ConnectionChoice& choice) const;
 
   // 50205 for "Corvo Harbour" and empty, 50005 for any other label.

@@ -39,6 +39,7 @@ class LocalizationDictionary {
   LoadResult LoadEntries(const wxString& basePath);
 
   size_t GetCount() const { return m_entries.size(); }
+  const std::map<wxString, wxString>& GetEntries() const { return m_entries; }
 
  private:
   std::map<wxString, wxString> m_entries;

@@ -3,6 +3,7 @@
 #include <wx/strconv.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 CClientPipeInstance::~CClientPipeInstance() = default;
@@ -25,12 +26,34 @@ std::string ToCrLf(const char* bytes, size_t length) {
   return out;
 }
 
+// The record in the locale's encoding; a character the locale cannot represent becomes '?', so that
+// one server name in another script does not cost the rest of the log.
+wxCharBuffer ToLocale(const wxString& text, size_t& length) {
+  wxCharBuffer narrow = wxConvLibc.cWC2MB(text.wc_str(), text.length(), &length);
+  if (narrow.data() && length != wxCONV_FAILED) return narrow;
+  std::string bytes;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+    const wxString one(*it);
+    size_t oneLength = 0;
+    const wxCharBuffer part = wxConvLibc.cWC2MB(one.wc_str(), one.length(), &oneLength);
+    if (part.data() && oneLength != wxCONV_FAILED) {
+      bytes.append(part.data(), oneLength);
+    } else {
+      bytes += '?';
+    }
+  }
+  length = bytes.size();
+  wxCharBuffer replaced(length);
+  if (length) std::memcpy(replaced.data(), bytes.data(), length);
+  return replaced;
+}
+
 }  // namespace
 
 bool CClientPipeInstance::WriteText(const wxString& text) {
   if (text.empty()) return false;
   size_t narrowLength = 0;
-  const wxCharBuffer narrow = wxConvLibc.cWC2MB(text.wc_str(), text.length(), &narrowLength);
+  const wxCharBuffer narrow = ToLocale(text, narrowLength);
   if (!narrow.data() || narrowLength == 0 || narrowLength == wxCONV_FAILED) return false;
   if (m_path.empty()) return false;
   const wxCharBuffer path = m_path.mb_str(wxConvLibc);

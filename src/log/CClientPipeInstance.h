@@ -12,8 +12,8 @@ class CClientPipeInstance {
   void SetPath(const wxChar* path);
   const wxString& GetPath() const { return m_path; }
 
-  // False when the text is empty, cannot be put into the locale's narrow encoding, or the path is
-  // empty. A file that cannot be opened loses the text and still counts as written.
+  // False when the text is empty or the path is empty; characters the locale cannot represent are
+  // written as "?". A file that cannot be opened loses the text and still counts as written.
   bool WriteText(const wxString& text);
 
  private:

@@ -1,5 +1,6 @@
 #include "DialogSeam.h"
 
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -15,7 +16,16 @@ FileDialogHandler& FileHandler() {
   static FileDialogHandler handler;
   return handler;
 }
+ModalDialogHandler& ModalHandler() {
+  static ModalDialogHandler handler;
+  return handler;
+}
 }  // namespace
+
+int ShowModalDialog(wxDialog& dialog) {
+  if (ModalHandler()) return ModalHandler()(dialog);
+  return dialog.ShowModal();
+}
 
 int ShowMessageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) {
   if (MessageHandler()) return MessageHandler()(message, caption, style);
@@ -33,5 +43,6 @@ bool ChooseFile(const FileRequest& request, wxString& path) {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { MessageHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { FileHandler() = std::move(handler); }
+void SetModalDialogHandler(ModalDialogHandler handler) { ModalHandler() = std::move(handler); }
 
 }  // namespace ui

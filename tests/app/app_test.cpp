@@ -10,6 +10,8 @@
 #include "TempFolder.h"
 #include "MainFrame.h"
 #include "clFontEnumerator.h"
+#include "clUnidriverLoginDialog.h"
+#include "Discovery.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -24,11 +26,14 @@
 #include <wx/snglinst.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
 
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +63,11 @@ struct Box {
 };
 std::vector<Box> g_boxes;
 
+// The login dialog's modal part; by default the user cancels. Every dialog shown is counted.
+std::function<int(wxDialog&)> g_answerDialog;
+int g_dialogs = 0;
+int g_discoveries = 0;
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,6 +78,9 @@ class AppTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (temp_ + "/config").c_str(), 1);
     setenv("TRELLIS_DATA_DIR", (temp_ + "/data").c_str(), 1);
     g_boxes.clear();
+    g_answerDialog = nullptr;
+    g_dialogs = 0;
+    g_discoveries = 0;
   }
   void TearDown() override {
     while (!wxTopLevelWindows.empty()) {
@@ -153,8 +167,18 @@ TEST_F(AppTest, IdentityDecidesPortDialogAndFailureMessage) {
     std::remove((PreferencesFolder() + "Trellis Connections.xml").c_str());
     if (c.content) WriteIdentity(c.content);
     g_boxes.clear();
+    g_dialogs = 0;
+    std::string dialogType = "<no dialog>";
+    g_answerDialog = [&](wxDialog& dialog) {
+      auto* types = dynamic_cast<wxChoice*>(dialog.FindWindow(6002));
+      dialogType = types ? Utf8(types->GetStringSelection()) : "<no type choice>";
+      return wxID_CANCEL;
+    };
 
     MainFrame* frame = new MainFrame(FrameSetup(harbour, vq));
+    // The dialog opens on the kind of the identity; cancelling it ends the program without a word.
+    EXPECT_EQ(g_dialogs, c.storedType ? 1 : 0);
+    EXPECT_EQ(dialogType, c.storedType ? c.storedType : "<no dialog>");
     EXPECT_EQ(frame->GetIdentity(), c.identity);
     EXPECT_EQ(frame->GetPort(), c.vqPort ? vq : harbour);
     EXPECT_EQ(Utf8(frame->GetHost()), "localhost");
@@ -373,6 +397,154 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   EXPECT_NE(emulator.StderrText().find("logged out"), std::string::npos) << emulator.StderrText();
 }
 
+std::vector<std::string> PrinterNames(wxWindow* frame) {
+  std::vector<std::string> names;
+  auto* printers = dynamic_cast<wxItemContainer*>(frame->FindWindow(12001));
+  if (!printers) return names;
+  for (unsigned i = 0; i < printers->GetCount(); ++i) names.push_back(Utf8(printers->GetString(i)));
+  return names;
+}
+
+TEST_F(AppTest, IdentitiesTwoAndThreeLogInThroughTheDialog) {
+  struct Case {
+    const char* identity;
+    const char* kind;
+    const char* storedType;
+    bool loginFields;
+  } cases[] = {{"2", "corvo", "Corvo Harbour", false}, {"3", "vq", "KOV VQ", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.identity);
+    std::remove((PreferencesFolder() + "Trellis Connections.xml").c_str());
+    trellis::test::EmulatorProcess emulator;
+    emulator.SetKind(c.kind);
+    StartEmulator(emulator);
+    WriteIdentity(c.identity);
+    const bool vq = std::string(c.kind) == "vq";
+    g_dialogs = 0;
+    g_discoveries = 0;
+    g_answerDialog = [&](wxDialog& dialog) {
+      auto* user = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6003));
+      EXPECT_EQ(user && user->IsEnabled(), c.loginFields);
+      EXPECT_EQ(user ? Utf8(user->GetValue()) : "", c.loginFields ? "admin" : "");
+      auto* address = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6001));
+      if (address) address->SetValue(wxS("127.0.0.1"));
+      return static_cast<int>(wxID_OK);
+    };
+    MainFrame* frame = new MainFrame(vq ? FrameSetup(ClosedPort(), emulator.Port())
+                                        : FrameSetup(emulator.Port(), ClosedPort()));
+    EXPECT_EQ(g_dialogs, 1);
+    EXPECT_EQ(g_discoveries, 1);
+    EXPECT_TRUE(g_boxes.empty());
+    ASSERT_FALSE(frame->IsClosing());
+    EXPECT_EQ(frame->GetConnectResult(), 0);
+    EXPECT_EQ(Utf8(frame->GetHost()), "127.0.0.1");
+    EXPECT_EQ(frame->GetPort(), emulator.Port());
+    EXPECT_EQ(PrinterNames(frame).size(), 5u);
+    wxString user, pass, host;
+    int port = 0;
+    EXPECT_EQ(ConnectionsFile(frame->GetPreferencesFolder()).LoadLoginSettings(user, pass, host, port), 0);
+    EXPECT_EQ(Utf8(host), "127.0.0.1");
+    EXPECT_EQ(port, vq ? 50005 : 50205);
+    frame->Close(true);
+    Idle();
+  }
+}
+
+// Recording fails when the preferences folder cannot be made (a file stands where a folder should).
+TEST_F(AppTest, ChoiceThatCannotBeRecordedIsStillTheServerLoggedInto) {
+  trellis::test::EmulatorProcess emulator;
+  emulator.SetKind("vq");
+  StartEmulator(emulator);
+  WriteIdentity("2");
+  trellis::test::WriteFile(temp_ + "/blocked", "a file");
+  setenv("XDG_CONFIG_HOME", (temp_ + "/blocked").c_str(), 1);
+  g_answerDialog = [&](wxDialog& dialog) {
+    Pick(&dialog, 6002, wxS("KOV VQ"));
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6003))->SetValue(wxS("admin"));
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6005))->SetValue(wxS("qorbe"));
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(6001))->SetValue(wxS("127.0.0.1"));
+    return static_cast<int>(wxID_OK);
+  };
+  MainFrame* frame = new MainFrame(FrameSetup(ClosedPort(), emulator.Port()));
+  EXPECT_EQ(g_dialogs, 1);
+  EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0].message);
+  ASSERT_FALSE(frame->IsClosing());
+  EXPECT_EQ(Utf8(frame->GetHost()), "127.0.0.1");
+  EXPECT_EQ(frame->GetPort(), emulator.Port());
+  EXPECT_EQ(PrinterNames(frame).size(), 5u);
+  EXPECT_FALSE(wxFileName::FileExists(ConnectionsFile(frame->GetPreferencesFolder()).GetPath()));
+  frame->Close(true);
+  Idle();
+}
+
+TEST_F(AppTest, FirstRunWithoutAConfigFolderKeepsWhatItRecords) {
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string home = temp_ + "/fresh-home";
+  ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(home), 0777));
+  setenv("HOME", home.c_str(), 1);
+  WriteIdentity("2");
+  std::string dialogType;
+  g_answerDialog = [&](wxDialog& dialog) {
+    dialogType = Utf8(dynamic_cast<wxChoice*>(dialog.FindWindow(6002))->GetStringSelection());
+    return static_cast<int>(wxID_CANCEL);
+  };
+  MainFrame* frame = new MainFrame(FrameSetup(ClosedPort(), ClosedPort()));
+  EXPECT_EQ(Utf8(frame->GetPreferencesFolder()), home + "/.config/KOV/Preferences/");
+  // The kind written before the dialog reached the file, so the dialog opened on it.
+  EXPECT_EQ(dialogType, "Corvo Harbour");
+  EXPECT_TRUE(wxFileName::FileExists(wxString::FromUTF8(home + "/.config/KOV/Preferences/Trellis Connections.xml")));
+  Idle();
+}
+
+TEST_F(AppTest, ProgramFolderWhoseNameIsNotUtf8) {
+  const std::string bytes = temp_ + "/caf\xE9-program/";
+  ASSERT_EQ(mkdir(bytes.c_str(), 0777), 0);
+  std::ofstream(bytes + "Identity", std::ios::binary) << "3";
+  const wxString folder = ProgramFolderPath(bytes);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(std::string(folder.fn_str()), bytes);
+
+  MainFrameSetup setup = FrameSetup(ClosedPort(), ClosedPort());
+  setup.programFolder = folder;
+  MainFrame* frame = new MainFrame(setup);
+  EXPECT_EQ(frame->GetIdentity(), 3);
+  Idle();
+}
+
+TEST_F(AppTest, InstanceLockThatCannotBeCreatedIsOneClearMessage) {
+  trellis::test::WriteFile(temp_ + "/home-file", "not a folder");
+  setenv("HOME", (temp_ + "/home-file").c_str(), 1);
+  wxSingleInstanceChecker* checker = nullptr;
+  EXPECT_FALSE(RefuseSecondInstance(checker));
+  delete checker;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].message, "The instance lock cannot be created in the home folder:\n" + temp_ +
+                                    "/home-file\nA second running instance will not be detected.");
+  EXPECT_EQ(g_boxes[0].caption, "Trellis");
+  EXPECT_EQ(g_boxes[0].style, wxOK | wxICON_WARNING);
+}
+
+TEST_F(AppTest, LoginPortsFromTheEnvironment) {
+  struct Case {
+    const char* harbour;  // null: unset
+    const char* vq;
+    int expectHarbour, expectVq;
+  } cases[] = {{nullptr, nullptr, 50205, 50005}, {"40001", "40002", 40001, 40002},
+               {"0", "65536", 50205, 50005},    {"12x", "", 50205, 50005},
+               {"65535", "1", 65535, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.harbour ? c.harbour : "unset");
+    if (c.harbour) setenv("TRELLIS_PORT_HARBOUR", c.harbour, 1); else unsetenv("TRELLIS_PORT_HARBOUR");
+    if (c.vq) setenv("TRELLIS_PORT_VQ", c.vq, 1); else unsetenv("TRELLIS_PORT_VQ");
+    const MainFrameSetup setup = MainFrameSetupFromEnvironment();
+    EXPECT_EQ(setup.portHarbour, c.expectHarbour);
+    EXPECT_EQ(setup.portVq, c.expectVq);
+    EXPECT_TRUE(setup.programFolder.empty());
+  }
+  unsetenv("TRELLIS_PORT_HARBOUR");
+  unsetenv("TRELLIS_PORT_VQ");
+}
+
 TEST_F(AppTest, ServerThatDiesAfterLoginStillOffersWhatStartUpRead) {
   trellis::test::EmulatorProcess emulator;
   StartEmulator(emulator);
@@ -529,6 +701,17 @@ TEST_F(AppTest, FontEnumeratorCollectsEveryFace) {
 int main(int argc, char** argv) {
   trellis::test::GuiTestOptions options;
   options.beforeTests = [] {
+    ui::SetModalDialogHandler([](wxDialog& dialog) {
+      ++g_dialogs;
+      return g_answerDialog ? g_answerDialog(dialog) : static_cast<int>(wxID_CANCEL);
+    });
+    // No test broadcasts: the dialog's discovery finds nobody.
+    clUnidriverLoginDialog::SetDiscoveryFunction(
+        [](uint16_t, uint32_t, std::vector<discovery::DiscoveredServer>& result) {
+          ++g_discoveries;
+          result.clear();
+          return true;
+        });
     ui::SetMessageBoxHandler([](const wxString& message, const wxString& caption, long style) {
       g_boxes.push_back({Utf8(message), Utf8(caption), style});
       return wxOK;

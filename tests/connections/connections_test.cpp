@@ -292,6 +292,28 @@ TEST_F(ConnectionsTest, RecordingTable) {
   EXPECT_EQ(port, 50005);
 }
 
+TEST_F(ConnectionsTest, EmptyPasswordNeverInheritsAnotherServersPassword) {
+  struct Step {
+    const char* ip;
+    const char* pass;
+    const char* loginPass;  // what the next login sends
+  } steps[] = {
+      {"10.0.0.5", "secretA", "secretA"},
+      {"10.0.0.5", "", "secretA"},  // the same server keeps its own password
+      {"10.0.0.6", "", ""},         // another server must not get server A's
+      {"10.0.0.6", "secretB", "secretB"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.ip) + " " + s.pass);
+    ASSERT_TRUE(Record(s.ip, s.ip, "KOV VQ", "op", s.pass));
+    wxString user, pass, host;
+    int port = 0;
+    ASSERT_EQ(ConnectionsFile(folder_).LoadLoginSettings(user, pass, host, port), 0);
+    EXPECT_EQ(Utf8(host), s.ip);
+    EXPECT_EQ(Utf8(pass), s.loginPass);
+  }
+}
+
 TEST_F(ConnectionsTest, RecordingCreatesTheMissingFolder) {
   folder_ = wxString::FromUTF8(temp_.File("new/KOV/Preferences/"));
   ConnectionsFile file(folder_);

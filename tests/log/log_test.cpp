@@ -178,23 +178,24 @@ TEST_F(LogFixture, MissingOrUnwritableFolderLosesRecordsButStaysEnabled) {
   }
 }
 
-TEST_F(LogFixture, UnconvertibleRecordDisablesTheLog) {
+TEST_F(LogFixture, UnconvertibleCharactersAreReplacedAndTheLogGoesOn) {
   MakeLogFolders();
   CLogger log;
   log.Init(3000, "Trellis", "Trellis");
   log.Log(wxS("plain"));
   ASSERT_NE(setlocale(LC_ALL, "C"), nullptr);
   log.Log(wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e"));
-  EXPECT_FALSE(log.IsEnabled());
-  setlocale(LC_ALL, "C.UTF-8");
+  EXPECT_TRUE(log.IsEnabled());
   log.Log(wxS("later, convertible"));
+  setlocale(LC_ALL, "C.UTF-8");
 
-  EXPECT_EQ(log.GetSequenceNumber(), 2u);  // the failed record took its number; the later one none
-  EXPECT_EQ(Count(ReadFile(notifyPath_), "createlog,Trellis"), 11u);  // Init + ten failed attempts
-  EXPECT_EQ(ReadFile(notifyPath_).find("createlog,Trellis\r"), std::string::npos);
+  EXPECT_EQ(log.GetSequenceNumber(), 3u);
+  EXPECT_EQ(Count(ReadFile(notifyPath_), "createlog,Trellis"), 1u);  // Init's only: no failed attempt
   std::vector<std::string> lines = Records();
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find(",plain"), std::string::npos);
+  EXPECT_NE(lines[1].find(",Gr??e"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find(",later, convertible"), std::string::npos);
 }
 
 TEST(ClientPipeInstance, PathAndRefusals) {

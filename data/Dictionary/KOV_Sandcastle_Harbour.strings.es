@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<Strings Language="Spanish">
+  <!-- Program and its start -->
+  <String Name="Trellis" Value="Trellis"/>
+  <String Name="Another program instance is already running, aborting." Value="Ya se está ejecutando otra instancia del programa. Se cancela."/>
+  <String Name="The instance lock cannot be created in the home folder:" Value="No se puede crear el bloqueo de instancia en la carpeta personal:"/>
+  <String Name="A second running instance will not be detected." Value="No se detectará una segunda instancia en ejecución."/>
+  <String Name="Unable to connect to" Value="No se puede conectar con"/>
+  <String Name="Make sure KOV Harbour is running on this computer." Value="Asegúrese de que KOV Harbour se está ejecutando en este equipo."/>
+  <!-- Login dialog -->
+  <String Name="Enter network IP address" Value="Introducir la dirección IP de red"/>
+  <String Name="Type:" Value="Tipo:"/>
+  <String Name="Connection:" Value="Conexión:"/>
+  <String Name="User:" Value="Usuario:"/>
+  <String Name="Password:" Value="Contraseña:"/>
+  <String Name="Connect" Value="Conectar"/>
+  <String Name="Cancel" Value="Cancelar"/>
+  <String Name="Custom IP Address" Value="Dirección IP personalizada"/>
+  <!-- Main window -->
+  <String Name="Printer name:" Value="Nombre de la impresora:"/>
+  <String Name="Ink type:" Value="Tipo de tinta:"/>
+  <String Name="Media type:" Value="Tipo de soporte:"/>
+  <String Name="Media name:" Value="Nombre del soporte:"/>
+  <String Name="Resolution:" Value="Resolución:"/>
+  <String Name="Print mode:" Value="Modo de impresión:"/>
+  <String Name="Print direction:" Value="Dirección de impresión:"/>
+  <String Name="ICC-Profile:" Value="Perfil ICC:"/>
+  <String Name="Choose..." Value="Elegir..."/>
+  <String Name="Install" Value="Instalar"/>
+  <String Name="Close" Value="Cerrar"/>
+  <String Name="Select device type" Value="Seleccionar tipo de dispositivo"/>
+  <String Name="Select" Value="Seleccionar"/>
+  <!-- Print directions as the server names them -->
+  <String Name="Unidirectional" Value="Unidireccional"/>
+  <String Name="Bidirectional" Value="Bidireccional"/>
+  <!-- ICC profile choice -->
+  <String Name="Choose a RGB ICC profile" Value="Elegir un perfil ICC RGB"/>
+  <String Name="ICC files" Value="Archivos ICC"/>
+  <String Name="Wrong file type" Value="Tipo de archivo incorrecto"/>
+  <String Name="The file you have selected is not an ICC profile." Value="El archivo seleccionado no es un perfil ICC."/>
+  <String Name="Please select an ICC RGB profile." Value="Seleccione un perfil ICC RGB."/>
+  <String Name="Wrong kind of ICC file" Value="Tipo de archivo ICC incorrecto"/>
+  <String Name="The ICC profile you have selected does not contain a RGB colorspace." Value="El perfil ICC seleccionado no contiene un espacio de color RGB."/>
+  <!-- Install -->
+  <String Name="Media name is empty." Value="El nombre del soporte está vacío."/>
+  <String Name="ICC Profile is not accessible" Value="No se puede acceder al perfil ICC"/>
+  <String Name="File was not found:" Value="No se encontró el archivo:"/>
+  <String Name="Profile successfully connected" Value="Perfil vinculado correctamente"/>
+  <String Name="Could not connect profile" Value="No se pudo vincular el perfil"/>
+  <String Name="Error" Value="Error"/>
+</Strings>

@@ -1,0 +1,499 @@
+// The login dialog on real windows under Xvfb, with real connections files; discovery is played by
+// the test (no broadcast leaves this process) and the modal run is answered through the dialog seam.
+
+#include "Accessibility.h"
+#include "ConnectionsFile.h"
+#include "DialogSeam.h"
+#include "Discovery.h"
+#include "GuiTestMain.h"
+#include "TempFolder.h"
+#include "TicketDocument.h"
+#include "clChoice.h"
+#include "clChoicePopup.h"
+#include "clUnidriverLoginDialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/valtext.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using trellis::test::TempFolder;
+
+namespace {
+
+std::string Utf8(const wxString& s) { return std::string(s.utf8_str()); }
+wxString Wx(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+
+struct Server {
+  std::string ip, host, type;
+};
+
+struct DiscoveryCall {
+  uint16_t port;
+  uint32_t timeoutMs;
+};
+
+class LoginDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = temp_.File("KOV/Preferences/");
+    clUnidriverLoginDialog::SetDiscoveryFunction(
+        [this](uint16_t port, uint32_t timeoutMs, std::vector<discovery::DiscoveredServer>& result) {
+          calls_.push_back({port, timeoutMs});
+          result.clear();
+          for (const Server& s : port == discovery::kCorvoRequestPort ? corvo_ : vq_) {
+            discovery::DiscoveredServer d;
+            d.address = s.ip;
+            d.hostName = s.host;
+            d.typeLabel = s.type;
+            result.push_back(d);
+          }
+          return true;
+        });
+  }
+  void TearDown() override {
+    clUnidriverLoginDialog::SetDiscoveryFunction(nullptr);
+    ui::SetModalDialogHandler(nullptr);
+  }
+
+  void WriteConnections(const std::string& type, const std::string& currentIp, const std::string& currentHost,
+                        const std::vector<Server>& previous, const std::string& user = "someone",
+                        const std::string& pass = "secret") {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ticket>\n<PrnData>";
+    if (!type.empty()) xml += "<Type type=\"string\">" + type + "</Type>";
+    xml += "<CrtConectionIP type=\"string\">" + currentIp + "</CrtConectionIP>";
+    xml += "<CrtConectionHost type=\"string\">" + currentHost + "</CrtConectionHost></PrnData>\n";
+    xml += "<Login><user type=\"string\">" + user + "</user><pass type=\"string\">" + pass + "</pass></Login>\n";
+    xml += "<Previous>";
+    for (const Server& s : previous) {
+      xml += "<Ip type=\"int\">" + s.ip + "</Ip><Host type=\"int\">" + s.host + "</Host><Type type=\"int\">" +
+             s.type + "</Type>";
+    }
+    xml += "</Previous>\n</ticket>\n";
+    trellis::test::WriteFile(folder_ + "Trellis Connections.xml", xml);
+  }
+  std::string Get(const char* key) {
+    TicketDocument doc;
+    doc.Load(Wx(folder_ + "Trellis Connections.xml"));
+    wxString out;
+    doc.GetString(Wx(key), out, wxS("<none>"));
+    return Utf8(out);
+  }
+
+  // Runs a dialog whose modal part is `answer`; returns Run's result.
+  int RunDialog(const std::function<int(clUnidriverLoginDialog&)>& answer) {
+    clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
+    ui::SetModalDialogHandler([&](wxDialog& shown) {
+      EXPECT_EQ(&shown, dialog);
+      return answer(*dialog);
+    });
+    const int result = dialog->Run();
+    recorded_ = dialog->WasRecorded();
+    ui::SetModalDialogHandler(nullptr);
+    dialog->Destroy();
+    Pump();
+    return result;
+  }
+
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+    }
+  }
+  static clChoice* Connections(wxDialog& d) { return dynamic_cast<clChoice*>(d.FindWindow(6000)); }
+  static wxTextCtrl* Text(wxDialog& d, int id) { return dynamic_cast<wxTextCtrl*>(d.FindWindow(id)); }
+  static wxChoice* Types(wxDialog& d) { return dynamic_cast<wxChoice*>(d.FindWindow(6002)); }
+  // The items as shown, a separator as "---", the selected one in brackets.
+  static std::vector<std::string> Items(wxDialog& d) {
+    std::vector<std::string> items;
+    clChoice* choice = Connections(d);
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+      std::string text = choice->IsSeparator(i) ? "---" : Utf8(choice->GetString(i));
+      if (static_cast<int>(i) == choice->GetSelection()) text = "[" + text + "]";
+      items.push_back(text);
+    }
+    return items;
+  }
+  // The user's pick in the list, as the choice reports it once its delay has passed.
+  static void Pick(wxDialog& d, int item) {
+    Connections(d)->SetSelection(item);
+    wxCommandEvent event(wxEVT_CHOICE, 6000);
+    event.SetEventObject(Connections(d));
+    d.GetEventHandler()->ProcessEvent(event);
+    Pump();
+  }
+  static void PickType(wxDialog& d, const char* type) {
+    EXPECT_NE(Types(d)->FindString(wxString::FromUTF8(type), true), wxNOT_FOUND);
+    Types(d)->SetSelection(Types(d)->FindString(wxString::FromUTF8(type), true));
+    wxCommandEvent event(wxEVT_CHOICE, 6002);
+    event.SetEventObject(Types(d));
+    d.GetEventHandler()->ProcessEvent(event);
+    Pump();
+  }
+  static int ItemOf(wxDialog& d, const char* text) {
+    clChoice* choice = Connections(d);
+    for (unsigned i = 0; i < choice->GetCount(); ++i) {
+      if (!choice->IsSeparator(i) && Utf8(choice->GetString(i)) == text) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no item " << text;
+    return 0;
+  }
+
+  TempFolder temp_{"login"};
+  std::string folder_;
+  std::vector<Server> corvo_, vq_;
+  std::vector<DiscoveryCall> calls_;
+  bool recorded_ = false;
+};
+
+const std::vector<Server> kStored = {
+    {"10.0.0.5", "rip1", "Corvo Harbour"}, {"10.0.0.6", "vq1", "KOV VQ"}, {"10.0.0.7", "", ""}};
+
+TEST_F(LoginDialogTest, ControlsIdsAndTexts) {
+  clUnidriverLoginDialog dialog(Wx(folder_), nullptr);
+  EXPECT_EQ(Utf8(dialog.GetTitle()), "Enter network IP address");
+  EXPECT_EQ(Items(dialog), (std::vector<std::string>{"[localhost]"}));
+  EXPECT_EQ(Utf8(Connections(dialog)->GetName()), "wxKovChoice");
+  EXPECT_EQ(Utf8(Text(dialog, 6001)->GetValue()), "127.0.0.1");
+  EXPECT_EQ(Types(dialog)->GetCount(), 2u);
+  EXPECT_EQ(Utf8(Types(dialog)->GetString(0)), "Corvo Harbour");
+  EXPECT_EQ(Utf8(Types(dialog)->GetString(1)), "KOV VQ");
+  EXPECT_TRUE(Text(dialog, 6005)->HasFlag(wxTE_PASSWORD));
+  EXPECT_EQ(Utf8(dialog.FindWindow(6004)->GetLabel()), "User:");
+  EXPECT_EQ(Utf8(dialog.FindWindow(6006)->GetLabel()), "Password:");
+  EXPECT_EQ(Utf8(dialog.FindWindow(wxID_OK)->GetLabel()), "Connect");
+  EXPECT_EQ(Utf8(dialog.FindWindow(wxID_CANCEL)->GetLabel()), "Cancel");
+  EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetSize(), wxSize(106, 23));
+  auto* connect = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(dialog.GetDefaultItem(), connect);
+  EXPECT_EQ(dialog.GetServerKind(), -1);
+}
+
+TEST_F(LoginDialogTest, FieldsAreNamedAfterTheirLabelsForScreenReaders) {
+  clUnidriverLoginDialog dialog(Wx(folder_), nullptr);
+  const struct { int field; const char* name; } cases[] = {
+      {6002, "Type"}, {6000, "Connection"}, {6003, "User"}, {6005, "Password"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(c.field))), c.name) << c.field;
+    wxWindow* label = ui::AccessibleLabelOf(dialog.FindWindow(c.field));
+    ASSERT_NE(label, nullptr) << c.field;
+    EXPECT_EQ(Utf8(label->GetLabel()), std::string(c.name) + ":");
+  }
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(wxID_OK))), "Connect");
+}
+
+TEST_F(LoginDialogTest, NoConnectionsFileOnlyLocalhostNoDiscoveryAndConnectCreatesTheFile) {
+  folder_ = temp_.File("not/yet/KOV/Preferences/");
+  const int result = RunDialog([&](clUnidriverLoginDialog& d) {
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"[localhost]"}));
+    EXPECT_EQ(Types(d)->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "127.0.0.1");
+    for (int id : {6003, 6005}) {
+      EXPECT_TRUE(Text(d, id)->IsEnabled()) << id;
+      EXPECT_TRUE(Text(d, id)->IsEmpty()) << id;
+    }
+    EXPECT_EQ(d.GetServerKind(), 1);
+    return wxID_OK;
+  });
+  EXPECT_EQ(result, wxID_OK);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(recorded_);
+  ASSERT_TRUE(wxFileName::FileExists(Wx(folder_ + "Trellis Connections.xml")));
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.1");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "localhost");
+}
+
+TEST_F(LoginDialogTest, CancelRecordsNothing) {
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", kStored);
+  const std::string before = trellis::test::ReadFile(folder_ + "Trellis Connections.xml");
+  EXPECT_EQ(RunDialog([](clUnidriverLoginDialog&) { return wxID_CANCEL; }), wxID_CANCEL);
+  EXPECT_EQ(trellis::test::ReadFile(folder_ + "Trellis Connections.xml"), before);
+}
+
+TEST_F(LoginDialogTest, StoredThenSeparatorThenDiscoveredOfTheSelectedType) {
+  corvo_ = {{"10.0.0.9", "corvo9", "Corvo Harbour"}, {"10.0.0.10", "10.0.0.10", "Corvo Harbour"}};
+  vq_ = {{"10.0.0.20", "vq20", "KOV VQ"}};
+  struct Case {
+    const char* type;
+    std::vector<std::string> items;
+    uint16_t port;
+    bool loginFields;
+    int kind;
+  } cases[] = {
+      {"Corvo Harbour", {"localhost", "[rip1]", "10.0.0.7", "---", "corvo9", "10.0.0.10"}, 20022, false, 0},
+      {"KOV VQ", {"localhost", "vq1", "10.0.0.7", "---", "vq20"}, 20020, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    calls_.clear();
+    WriteConnections(c.type, "10.0.0.5", "rip1", kStored);
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      Pump();
+      std::vector<std::string> items = c.items;
+      if (std::string(c.type) == "KOV VQ") items[0] = "[localhost]";  // rip1 is not listed for VQ
+      EXPECT_EQ(Items(d), items);
+      EXPECT_EQ(Utf8(Types(d)->GetStringSelection()), c.type);
+      EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), std::string(c.kind == 0 ? "10.0.0.5" : "127.0.0.1"));
+      for (int id : {6003, 6004, 6005, 6006}) EXPECT_EQ(d.FindWindow(id)->IsEnabled(), c.loginFields) << id;
+      // With "Corvo Harbour" the stored user and password are not shown.
+      EXPECT_EQ(Utf8(Text(d, 6003)->GetValue()), c.loginFields ? "someone" : "");
+      EXPECT_EQ(Utf8(Text(d, 6005)->GetValue()), c.loginFields ? "secret" : "");
+      EXPECT_EQ(d.GetServerKind(), c.kind);
+      return wxID_CANCEL;
+    });
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].port, c.port);
+    EXPECT_EQ(calls_[0].timeoutMs, 2500u);
+  }
+}
+
+TEST_F(LoginDialogTest, SwitchingTheTypeDiscoversAnewAndKeepsUntypedEntries) {
+  corvo_ = {{"10.0.0.9", "corvo9", "Corvo Harbour"}};
+  vq_ = {{"10.0.0.20", "vq20", "KOV VQ"}, {"10.0.0.21", "vq21", "KOV VQ"}};
+  WriteConnections("Corvo Harbour", "10.0.0.7", "10.0.0.7", kStored);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "[10.0.0.7]", "---", "corvo9"}));
+    PickType(d, "KOV VQ");
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "vq1", "[10.0.0.7]", "---", "vq20", "vq21"}));
+    EXPECT_EQ(d.GetConnections().size(), 6u);  // four stored, two discovered
+    EXPECT_TRUE(Text(d, 6003)->IsEnabled());
+    EXPECT_EQ(d.GetServerKind(), 1);
+    PickType(d, "Corvo Harbour");
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "[10.0.0.7]", "---", "corvo9"}));
+    EXPECT_FALSE(Text(d, 6003)->IsEnabled());
+    EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "10.0.0.7");
+    return wxID_CANCEL;
+  });
+  ASSERT_EQ(calls_.size(), 3u);
+  EXPECT_EQ(calls_[1].port, 20020);
+  EXPECT_EQ(calls_[2].port, 20022);
+}
+
+TEST_F(LoginDialogTest, TypingAddsOneCustomItemAndPickingAServerRemovesIt) {
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", kStored);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    wxTextCtrl* address = Text(d, 6001);
+    address->SetValue(wxS("10.0.0.1"));
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "10.0.0.7", "[Custom IP Address]"}));
+    EXPECT_TRUE(Connections(d)->IsItemDisabled(3));
+    address->SetValue(wxS("10.0.0.12"));
+    EXPECT_EQ(Items(d).size(), 4u);
+    Pick(d, 1);
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "[rip1]", "10.0.0.7"}));
+    EXPECT_EQ(Utf8(address->GetValue()), "10.0.0.5");
+
+    // Emptying the address disables "Connect"; any address enables it again.
+    address->SetValue(wxString());
+    EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+    address->SetValue(wxS("1"));
+    EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+    address->SetValue(wxS("10.0.0.33"));
+    return wxID_OK;
+  });
+  // A typed address is recorded with itself as host name and joins the list.
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.33");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "10.0.0.33");
+}
+
+TEST_F(LoginDialogTest, RecordedUserAndPasswordFollowTheServerType) {
+  struct Case {
+    const char* type;
+    const char* user;
+    const char* pass;
+  } cases[] = {{"Corvo Harbour", "admin", "qorbe"}, {"KOV VQ", "bob", "pw"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    WriteConnections(c.type, "10.0.0.7", "10.0.0.7", kStored, "old", "oldpw");
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      Pump();
+      Text(d, 6003)->SetValue(wxS("bob"));
+      Text(d, 6005)->SetValue(wxS("pw"));
+      return wxID_OK;
+    });
+    EXPECT_TRUE(recorded_);
+    EXPECT_EQ(Get("PrnData/Type"), c.type);
+    EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.7");
+    EXPECT_EQ(Get("Login/user"), c.user);
+    EXPECT_EQ(Get("Login/pass"), c.pass);
+  }
+}
+
+// "Connect" within the choice's notification delay after a pick.
+TEST_F(LoginDialogTest, ConnectRightAfterAPickRecordsTheServerOnScreen) {
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", kStored);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "10.0.0.5");
+    Connections(d)->MoveSelection(+1);  // the down arrow: 10.0.0.7, notified 500 ms later
+    return wxID_OK;
+  });
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.7");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "10.0.0.7");
+}
+
+TEST_F(LoginDialogTest, ItemsWithoutAnEntryNeverSelectLocalhost) {
+  corvo_ = {{"10.0.0.9", "corvo9", "Corvo Harbour"}};
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", kStored);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    clChoice* choice = Connections(d);
+    const int ghost = choice->Append(wxS("ghost"), reinterpret_cast<void*>(static_cast<wxIntPtr>(99)), 0, 0);
+    struct Case {
+      const char* what;
+      int item;
+    } cases[] = {{"separator", 3}, {"stale index", ghost}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_TRUE(c.item != 3 || choice->IsSeparator(3));
+      Pick(d, c.item);
+      EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "10.0.0.5");
+    }
+    return wxID_CANCEL;
+  });
+
+  // Without a connections file the list is empty, and the built-in item has no entry behind it.
+  folder_ = temp_.File("none/");
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pick(d, 0);
+    EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "127.0.0.1");
+    return wxID_CANCEL;
+  });
+}
+
+TEST_F(LoginDialogTest, AServerCalledCustomIpAddressIsAServer) {
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", {{"10.0.0.5", "rip1", ""}, {"10.0.0.8", "Custom IP Address", ""}});
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    // Typing still adds the custom item beside the server of that name.
+    Text(d, 6001)->SetValue(wxS("10.1.1.1"));
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "Custom IP Address", "[Custom IP Address]"}));
+    Pick(d, 2);
+    EXPECT_EQ(Items(d), (std::vector<std::string>{"localhost", "rip1", "[Custom IP Address]"}));
+    EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "10.0.0.8");
+    return wxID_OK;
+  });
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.8");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "Custom IP Address");
+}
+
+TEST_F(LoginDialogTest, AddressTakesDigitsAndDotsOnlyAlsoWhenPastedAndWithoutActivation) {
+  WriteConnections("Corvo Harbour", "10.0.0.5", "rip1", kStored);
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    wxTextCtrl* address = Text(d, 6001);
+    // Never activated (no window manager), yet the typing filter is in place.
+    auto* filter = dynamic_cast<wxTextValidator*>(address->GetValidator());
+    EXPECT_NE(filter, nullptr);
+    if (filter) {
+      EXPECT_TRUE(filter->HasFlag(wxFILTER_INCLUDE_CHAR_LIST));
+      EXPECT_FALSE(filter->IsValid(wxS("a")).empty());
+      EXPECT_TRUE(filter->IsValid(wxS("10.0.0.1")).empty());
+    }
+    struct Case {
+      const char* pasted;
+      const char* kept;
+    } cases[] = {{"10.0.0.1", "10.0.0.1"}, {" 192.168.1.20\n", "192.168.1.20"}, {"host-a", ""}, {"1a2b.3", "12.3"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.pasted);
+      address->SetValue(wxString::FromUTF8(c.pasted));
+      EXPECT_EQ(Utf8(address->GetValue()), c.kept);
+      EXPECT_EQ(d.FindWindow(wxID_OK)->IsEnabled(), *c.kept != '\0');
+    }
+    address->SetValue(wxS("10.0.0.1"));
+    return wxID_OK;
+  });
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.1");
+}
+
+// The real modal loop under a window manager (keys reach only an active window): a click on the
+// connection choice opens its list, a click on a row picks it, and typed keys meet the filter.
+TEST_F(LoginDialogTest, ListOpensAndPicksInsideTheModalDialog) {
+  std::vector<std::string> wmArgs = {"openbox"};
+  std::vector<char*> wmArgv = {&wmArgs[0][0], nullptr};
+  pid_t wm = -1;
+  if (posix_spawnp(&wm, "openbox", nullptr, nullptr, wmArgv.data(), environ) != 0) {
+    GTEST_SKIP() << "openbox is not installed";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  WriteConnections("Corvo Harbour", "127.0.0.1", "localhost", {{"127.0.0.2", "second-server", "Corvo Harbour"}});
+  clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
+  clChoice* choice = Connections(*dialog);
+  wxTimer timer(dialog);
+  int step = 0;
+  bool opened = false;
+  std::string picked, typed;
+  wxUIActionSimulator sim;
+  dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const wxPoint centre = choice->ClientToScreen(wxPoint(choice->GetSize().x / 2, choice->GetSize().y / 2));
+    switch (step++) {
+      case 0: sim.MouseMove(centre + wxPoint(3, 2)); break;
+      case 1: sim.MouseMove(centre); break;
+      case 2: sim.MouseClick(); break;
+      case 3: {
+        opened = choice->IsPopupOpen();
+        if (!opened) break;
+        const int h = choice->GetPopupList()->GetRowHeight();
+        sim.MouseMove(choice->GetPopupList()->ClientToScreen(wxPoint(20, h + h / 2 + 1)));
+        break;
+      }
+      case 4: sim.MouseClick(); break;
+      case 12: {
+        picked = Utf8(Text(*dialog, 6001)->GetValue());
+        Text(*dialog, 6001)->SetFocus();
+        break;
+      }
+      case 13: Text(*dialog, 6001)->SetInsertionPointEnd(); break;
+      case 14: sim.Char('x'); break;
+      case 15: sim.Char('-'); break;
+      case 16: sim.Char('9'); break;
+      case 18: typed = Utf8(Text(*dialog, 6001)->GetValue()); break;
+      case 19: dialog->EndModal(wxID_OK); break;
+      default: break;
+    }
+  });
+  timer.Start(150);
+  EXPECT_EQ(dialog->Run(), wxID_OK);
+  timer.Stop();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(picked, "127.0.0.2");
+  // Typed at the end of the address: the letter and the dash are refused, the digit is taken, and
+  // the typed address is recorded as its own host name.
+  EXPECT_EQ(typed, "127.0.0.29");
+  dialog->Destroy();
+  Pump();
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.29");
+  EXPECT_EQ(Get("PrnData/CrtConectionHost"), "127.0.0.29");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trellis::test::GuiTestOptions options;
+  options.privateHome = true;
+  return trellis::test::RunGuiTests(argc, argv, options);
+}

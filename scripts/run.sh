@@ -134,7 +134,6 @@ fi
 echo "run.sh: emulator on $address:50205, root $run/root, log $run/emulator.log" >&2
 
 export TRELLIS_DATA_DIR=$run/data
-export NO_AT_BRIDGE=1
 
 if [ -n "${DISPLAY:-}" ]; then
   if [ "$mode" = dialog ]; then
@@ -150,8 +149,9 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 # No display: a private X server with a light window manager, which also lets the window be closed
-# the way a user closes it.
-export GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
+# the way a user closes it. Nobody reads this screen, so the accessibility bridge stays off; with a
+# real display it stays on for a screen reader.
+export GDK_BACKEND=x11 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 exec 5< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$run/xvfb.log")
 xvfb_pid=$!
 read -r -t 10 display_number <&5 || { echo "run.sh: Xvfb did not start" >&2; exit 1; }

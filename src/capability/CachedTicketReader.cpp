@@ -6,6 +6,25 @@ namespace {
 enum Kind : int { kInt, kString, kCount, kHas, kInts, kDoubles, kTexts, kIds };
 }
 
+CachedTicketReader::Key CachedTicketReader::MakeKey(int kind, int type, int id, const std::string& extra,
+                                                    const std::string& key) {
+  Key k;
+  k.reserve(key.size() + extra.size() + 24);
+  k += std::to_string(kind);
+  k += '|';
+  k += std::to_string(type);
+  k += '|';
+  k += std::to_string(id);
+  k += '|';
+  // The default's text may hold '|': its length keeps it apart from the key path.
+  k += std::to_string(extra.size());
+  k += '|';
+  k += extra;
+  k += '|';
+  k += key;
+  return k;
+}
+
 CachedTicketReader::CachedTicketReader(TicketReader& below) : m_below(below) {}
 CachedTicketReader::~CachedTicketReader() = default;
 
@@ -20,7 +39,7 @@ CachedTicketReader::Entry& CachedTicketReader::Insert(const Key& key) {
 }
 
 int CachedTicketReader::Int(int type, int id, const std::string& key, int defaultValue) {
-  const Key k{kInt, type, id, key, std::to_string(defaultValue)};
+  const Key k = MakeKey(kInt, type, id, std::to_string(defaultValue), key);
   if (Entry* e = Lookup(k)) return e->number;
   Entry& e = Insert(k);
   e.number = m_below.Int(type, id, key, defaultValue);
@@ -28,7 +47,7 @@ int CachedTicketReader::Int(int type, int id, const std::string& key, int defaul
 }
 
 wxString CachedTicketReader::String(int type, int id, const std::string& key, const wxString& defaultValue) {
-  const Key k{kString, type, id, key, std::string(defaultValue.utf8_str())};
+  const Key k = MakeKey(kString, type, id, std::string(defaultValue.utf8_str()), key);
   if (Entry* e = Lookup(k)) return e->text;
   Entry& e = Insert(k);
   e.text = m_below.String(type, id, key, defaultValue);
@@ -36,7 +55,7 @@ wxString CachedTicketReader::String(int type, int id, const std::string& key, co
 }
 
 int CachedTicketReader::ValueCount(int type, int id, const std::string& key) {
-  const Key k{kCount, type, id, key, std::string()};
+  const Key k = MakeKey(kCount, type, id, std::string(), key);
   if (Entry* e = Lookup(k)) return e->number;
   Entry& e = Insert(k);
   e.number = m_below.ValueCount(type, id, key);
@@ -44,7 +63,7 @@ int CachedTicketReader::ValueCount(int type, int id, const std::string& key) {
 }
 
 bool CachedTicketReader::HasKey(int type, int id, const std::string& key, int index) {
-  const Key k{kHas, type, id, key, std::to_string(index)};
+  const Key k = MakeKey(kHas, type, id, std::to_string(index), key);
   if (Entry* e = Lookup(k)) return e->found;
   Entry& e = Insert(k);
   e.found = m_below.HasKey(type, id, key, index);
@@ -54,7 +73,7 @@ bool CachedTicketReader::HasKey(int type, int id, const std::string& key, int in
 // The list reads keep the session's contract on `out`: replaced when values arrived, untouched
 // otherwise (appended to, for doubles).
 bool CachedTicketReader::IntArray(int type, int id, const std::string& key, std::vector<int>& out) {
-  const Key k{kInts, type, id, key, std::string()};
+  const Key k = MakeKey(kInts, type, id, std::string(), key);
   Entry* e = Lookup(k);
   if (!e) {
     e = &Insert(k);
@@ -65,7 +84,7 @@ bool CachedTicketReader::IntArray(int type, int id, const std::string& key, std:
 }
 
 bool CachedTicketReader::DoubleArray(int type, int id, const std::string& key, std::vector<double>& out) {
-  const Key k{kDoubles, type, id, key, std::string()};
+  const Key k = MakeKey(kDoubles, type, id, std::string(), key);
   Entry* e = Lookup(k);
   if (!e) {
     e = &Insert(k);
@@ -76,7 +95,7 @@ bool CachedTicketReader::DoubleArray(int type, int id, const std::string& key, s
 }
 
 bool CachedTicketReader::StringArray(int type, int id, const std::string& key, wxArrayString& out) {
-  const Key k{kTexts, type, id, key, std::string()};
+  const Key k = MakeKey(kTexts, type, id, std::string(), key);
   Entry* e = Lookup(k);
   if (!e) {
     e = &Insert(k);
@@ -87,7 +106,7 @@ bool CachedTicketReader::StringArray(int type, int id, const std::string& key, w
 }
 
 int CachedTicketReader::ObjectIds(int type, std::vector<int>& out) {
-  const Key k{kIds, type, 0, std::string(), std::string()};
+  const Key k = MakeKey(kIds, type, 0, std::string(), std::string());
   Entry* e = Lookup(k);
   if (!e) {
     e = &Insert(k);

@@ -5,9 +5,8 @@
 
 #include "TicketReader.h"
 
-#include <map>
-#include <memory>
-#include <tuple>
+#include <string>
+#include <unordered_map>
 
 namespace capability {
 
@@ -28,8 +27,10 @@ class CachedTicketReader : public TicketReader {
   size_t DistinctReads() const { return m_distinct; }
 
  private:
-  // Read kind, object type, object id, key, and the index or the default's text.
-  using Key = std::tuple<int, int, int, std::string, std::string>;
+  // Read kind, object type, object id, the index or the default's text, and the key path, joined
+  // so that no two reads share a text (the key path comes last and may hold anything).
+  using Key = std::string;
+  static Key MakeKey(int kind, int type, int id, const std::string& extra, const std::string& key);
   struct Entry {
     bool found = false;
     int number = 0;
@@ -42,7 +43,7 @@ class CachedTicketReader : public TicketReader {
   Entry& Insert(const Key& key);
 
   TicketReader& m_below;
-  std::map<Key, Entry> m_entries;
+  std::unordered_map<Key, Entry> m_entries;
   size_t m_distinct = 0;
 };
 

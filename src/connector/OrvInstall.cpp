@@ -16,14 +16,6 @@ namespace {
 
 wxString Tr(const char* english) { return Translate(wxString::FromUTF8(english)); }
 
-constexpr bool SameCode(int windowCode, InstallError installCode) { return windowCode == installCode; }
-static_assert(SameCode(clPropertyConnector::kErrorMediaNameEmpty, kInstallMediaNameEmpty) &&
-                  SameCode(clPropertyConnector::kErrorProfileMissing, kInstallProfileMissing) &&
-                  SameCode(clPropertyConnector::kErrorDestinationFolder, kInstallDestinationFolder) &&
-                  SameCode(clPropertyConnector::kErrorOrvLibraryMissing, kInstallOrvLibraryMissing) &&
-                  SameCode(clPropertyConnector::kErrorNotFlushed, kInstallNotFlushed),
-              "the window's codes are the install sequence's");
-
 }  // namespace
 
 int clPropertyConnector::CreateAndInstallORV() {

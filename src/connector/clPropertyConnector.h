@@ -46,19 +46,7 @@ class clPropertyConnector : public clPropertyBase {
                kLevelPrintDirection = 6 };
   // Status line states.
   enum : int { kStatusClear = 0, kStatusSuccess = 1, kStatusFailure = 2 };
-  // Results of Install beside 0 and the profile-link library's and the transfer's own codes.
-  enum : int {
-    kErrorMediaNameEmpty = -20,
-    kErrorProfileMissing = -21,
-    kErrorDestinationFolder = -22,    // missing, relative, not creatable or not writable
-    kErrorUnsafePrinterName = -23,    // the printer name cannot name a folder
-    kErrorProfileCopy = -24,          // the profile could not be copied beside the link
-    kErrorOrvLibraryMissing = -25,
-    kErrorProfileCopyDiffers = -26,   // a copy of that name holds another profile
-    kErrorTemporaryFolder = -27,      // no private folder for the file sent to a remote server
-    kErrorNoHalftoneVersion = -28,    // the printer reports no halftone version
-    kErrorNotFlushed = -29,           // the new link could not be flushed to disk
-  };
+  // Install's results are the install sequence's (InstallError in OrvInstaller.h).
 
   explicit clPropertyConnector(CLogger* logger);
   ~clPropertyConnector() override;

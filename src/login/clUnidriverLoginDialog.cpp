@@ -74,8 +74,6 @@ clUnidriverLoginDialog::clUnidriverLoginDialog(const wxString& folder, wxWindow*
   m_currentHostName.clear();
   m_addressFilterStorage.clear();
   BuildControls();
-  // A screen reader names each field after its (translated) label.
-  ui::NameFieldsByTheirLabels(this);
   if (wxWindow* connect = FindWindow(wxID_OK)) {
     if (auto* button = dynamic_cast<wxButton*>(connect)) button->SetDefault();
   }
@@ -139,6 +137,8 @@ void clUnidriverLoginDialog::BuildControls() {
 
   SetSizer(top);
   top->SetSizeHints(this);
+  // A screen reader names each field after its label.
+  ui::NameFieldsByTheirLabels(this);
 }
 
 clChoice* clUnidriverLoginDialog::ConnectionControl() const {

@@ -11,6 +11,7 @@
 #include "MainFrame.h"
 #include "SystemLanguage.h"
 #include "TempFolder.h"
+#include "clUnidriverLoginDialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -191,6 +192,21 @@ TEST_F(LanguagesTest, EveryLanguageLabelsNamesAndFitsItsControls) {
       if (dynamic_cast<wxItemContainer*>(child) || dynamic_cast<wxTextCtrl*>(child)) {
         EXPECT_GE(rect.width, 80) << what << " is squeezed";
       }
+    }
+    // The login dialog sizes itself to its texts; its two buttons keep their designed 106 pixels.
+    {
+      clUnidriverLoginDialog dialog(wxString::FromUTF8(folder_.Path() + "/preferences/"), nullptr);
+      for (wxWindow* child : dialog.GetChildren()) {
+        const std::string what = std::to_string(child->GetId()) + " '" + Utf8(child->GetLabel()) + "'";
+        if (dynamic_cast<wxStaticText*>(child) && !child->GetLabel().empty()) {
+          EXPECT_GE(child->GetSize().x, child->GetBestSize().x) << what << " is cut off";
+        }
+        if (dynamic_cast<wxButton*>(child)) {
+          EXPECT_LE(child->GetTextExtent(child->GetLabel()).x + 16, child->GetSize().x)
+              << what << " does not fit its button";
+        }
+      }
+      EXPECT_EQ(Utf8(dialog.GetTitle()), Utf8(expected->Translate(wxS("Enter network IP address"))));
     }
     frame->Destroy();
     Idle();

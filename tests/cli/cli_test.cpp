@@ -5,6 +5,9 @@
 #include "CliRunner.h"
 #include "ClosedPort.h"
 #include "EmulatorProcess.h"
+#include "JsonWriter.h"
+#include "Options.h"
+#include "NetNamespaces.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +262,84 @@ TEST_F(CliTest, PasswordNeverInArgumentsOrLog) {
   EXPECT_TRUE(Contains(log, "TrellisCli::Main(): printers --server " + server));
   EXPECT_TRUE(Contains(log, "TrellisCli::LoginToServer(): m_pComGUIManager->Login() returned error"));
   EXPECT_FALSE(Contains(log, password));
+}
+
+// discover lists what the window's discovery finds: inside namespaces of the test's own, since it
+// broadcasts.
+TEST(CliDiscover, FindsTheEmulatorOfItsKind) {
+  const std::string unavailable = trellis::test::NamespacesUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  trellis::test::NetNamespaces net("clidisc");
+  const std::string server = net.Add("s");
+  const std::string client = net.Add("c");
+  net.Link(server, "10.7.0.1/16", client, "10.7.0.2/16");
+  net.Ip(client, "route add default via 10.7.0.1");
+  ASSERT_TRUE(net.Ok()) << net.Error();
+  trellis::test::EmulatorProcess emu;
+  emu.SetDescriptionXml("<emulator-description/>");
+  emu.SetKind("vq");
+  emu.SetNetworkNamespace(server);
+  emu.AddArguments({"--discovery"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  TempFolder data("cli-disc");
+  PrepareDataFolder(data.Path());
+  const std::string tool = "env TRELLIS_DATA_DIR=" + data.Path() + " " + TRELLIS_BIN_DIR "/trellis-cli discover --timeout 500 ";
+  int status = -1;
+  const std::string vq = trellis::test::RunCommandIn(client, tool + "--kind vq --json", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(vq.find("\"address\":\"10.7.0.1\""), std::string::npos) << vq;
+  EXPECT_NE(vq.find("\"kind\":\"KOV VQ\""), std::string::npos) << vq;
+  EXPECT_EQ(trellis::test::RunCommandIn(client, tool + "--kind harbour", &status), "");
+  EXPECT_EQ(status, 0);
+  trellis::test::RunCommandIn(client, tool + "--kind laser", &status);
+  EXPECT_EQ(status, 2);
+}
+
+TEST(CliOptions, ParsedOrRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* command;
+    const char* errorHolds;
+  };
+  const std::vector<Case> cases{
+      {{"printers", "--server", "h:1", "--json"}, true, "printers", nullptr},
+      {{"--json", "conditions", "--server=h", "--printer", "A B"}, true, "conditions", nullptr},
+      {{"check", "a.icc", "--", "--b.icc"}, true, "check", nullptr},
+      {{"printers", "--server"}, false, nullptr, "--server needs a value"},
+      {{"printers", "--json=yes"}, false, nullptr, "--json takes no value"},
+      {{"printers", "--pasword", "x"}, false, nullptr, "unknown option --pasword"},
+      {{"printers", "--password", "x"}, false, nullptr, "TRELLIS_PASSWORD"},
+      {{"printers", "--passwd=x"}, false, nullptr, "not accepted"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = c.args;
+    for (std::string& a : copy) argv.push_back(&a[0]);
+    cli::Options options;
+    std::string error;
+    const bool ok = cli::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+    EXPECT_EQ(ok, c.ok) << c.args[0] << " " << c.args[1];
+    if (c.command) {
+      EXPECT_EQ(options.command, c.command);
+    }
+    if (c.errorHolds) {
+      EXPECT_NE(error.find(c.errorHolds), std::string::npos) << error;
+      // A refused password never appears in the message.
+      EXPECT_EQ(error.find(" x"), std::string::npos) << error;
+    }
+  }
+  cli::Options options;
+  std::vector<std::string> args{"check", "a.icc", "--", "--b.icc"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  std::string error;
+  ASSERT_TRUE(cli::ParseOptions(4, argv.data(), options, error));
+  EXPECT_EQ(options.operands, (std::vector<std::string>{"a.icc", "--b.icc"}));
+}
+
+TEST(CliJson, QuotesWhatNeedsIt) {
+  EXPECT_EQ(cli::JsonWriter::Quote("a\"b\\c\n\t\x01\xc3\xa9"), "\"a\\\"b\\\\c\\n\\t\\u0001\xc3\xa9\"");
 }
 
 }  // namespace

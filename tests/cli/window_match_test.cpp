@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +19,7 @@
 namespace {
 
 using C = clPropertyConnector;
+using trellis::test::FilesBelow;
 using trellis::test::ReadFile;
 using trellis::test::TempFolder;
 const std::string kRgbProfile = "/usr/share/color/icc/sRGB.icc";
@@ -75,25 +73,6 @@ std::vector<std::string> Names(const std::vector<Node>& nodes) {
   std::vector<std::string> names;
   for (const Node& n : nodes) names.push_back(n.name);
   return names;
-}
-
-// Every file below a folder with its bytes, by path relative to it.
-void CollectFiles(const std::string& root, const std::string& relative, std::map<std::string, std::string>& out) {
-  DIR* dir = opendir((root + relative).c_str());
-  if (!dir) return;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = relative + "/" + name;
-    struct stat st {};
-    if (lstat((root + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      CollectFiles(root, path, out);
-    } else {
-      out[path] = ReadFile(root + path);
-    }
-  }
-  closedir(dir);
 }
 
 class WindowMatch : public ::testing::Test {
@@ -238,10 +217,8 @@ TEST_F(WindowMatch, InstallLeavesTheWindowsFiles) {
       const CliRun run = RunCli(args, env);
       ASSERT_EQ(run.status, 0) << run.err;
 
-      std::map<std::string, std::string> windowFiles;
-      std::map<std::string, std::string> cliFiles;
-      CollectFiles(windowServer->Root(), "", windowFiles);
-      CollectFiles(cliServer->Root(), "", cliFiles);
+      const std::map<std::string, std::string> windowFiles = FilesBelow(windowServer->Root());
+      const std::map<std::string, std::string> cliFiles = FilesBelow(cliServer->Root());
       ASSERT_EQ(windowFiles.size(), 2u);
       ASSERT_EQ(cliFiles.size(), 2u);
       same = windowFiles == cliFiles;
@@ -253,6 +230,36 @@ TEST_F(WindowMatch, InstallLeavesTheWindowsFiles) {
     }
     EXPECT_TRUE(same);
   }
+}
+
+// check gives, for every file, the verdict the window's profile field gives it (its box's caption,
+// or no box at all).
+TEST_F(WindowMatch, CheckIsTheProfileFieldsVerdict) {
+  TempFolder files("cli-check");
+  trellis::test::WriteFile(files.File("text.icc"), "plain text, not a profile\n");
+  const std::string profile = ReadFile(kRgbProfile);
+  trellis::test::WriteFile(files.File("short.icc"), profile.substr(0, 132));
+  std::vector<std::string> args{"check", files.Path(), "/usr/share/color/icc"};
+  const CliRun run = RunCli(args, env);
+  EXPECT_EQ(run.status, 5);
+  std::istringstream in(run.out);
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    const std::string file = line.substr(0, line.find('\t'));
+    const size_t verdictStart = file.size() + 1;
+    const std::string verdict = line.substr(verdictStart, line.find('\t', verdictStart) - verdictStart);
+    std::string caption = "accepted";
+    ui::SetMessageBoxHandler([&](const wxString&, const wxString& boxCaption, long) {
+      caption = Utf8(boxCaption);
+      return wxOK;
+    });
+    frame->connector->SetIccProfile(wxString::FromUTF8(file));
+    InstallFailingDialogHandlers();
+    EXPECT_EQ(verdict, caption) << file;
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
 }
 
 }  // namespace

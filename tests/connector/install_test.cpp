@@ -28,6 +28,7 @@
 namespace {
 
 using C = clPropertyConnector;
+using trellis::test::FilesBelow;
 using trellis::test::ReadFile;
 using trellis::test::TempFolder;
 using trellis::test::WriteFile;
@@ -35,27 +36,9 @@ const std::string kRgbProfile = "/usr/share/color/icc/sRGB.icc";
 const std::string kPaper = "/System/Folders/PaperProfiles";
 
 // Every file below a folder, as paths relative to it.
-void CollectFiles(const std::string& root, const std::string& relative, std::set<std::string>& out) {
-  DIR* dir = opendir((root + relative).c_str());
-  if (!dir) return;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = relative + "/" + name;
-    struct stat st {};
-    if (lstat((root + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      CollectFiles(root, path, out);
-    } else {
-      out.insert(path);
-    }
-  }
-  closedir(dir);
-}
-
 std::set<std::string> Files(const std::string& root) {
   std::set<std::string> out;
-  CollectFiles(root, "", out);
+  for (const auto& file : FilesBelow(root)) out.insert(file.first);
   return out;
 }
 

@@ -194,6 +194,20 @@ TEST_F(LoginDialogTest, ControlsIdsAndTexts) {
   EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(6002))), "Type");
 }
 
+TEST_F(LoginDialogTest, FieldsAreNamedAfterTheirLabelsForScreenReaders) {
+  clUnidriverLoginDialog dialog(Wx(folder_), nullptr);
+  const struct { int field; const char* name; } cases[] = {
+      {6002, "Type"}, {6000, "Connection"}, {6003, "User"}, {6005, "Password"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(c.field))), c.name) << c.field;
+    wxWindow* label = ui::AccessibleLabelOf(dialog.FindWindow(c.field));
+    ASSERT_NE(label, nullptr) << c.field;
+    EXPECT_EQ(Utf8(label->GetLabel()), std::string(c.name) + ":");
+  }
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(wxID_OK))), "Connect");
+}
+
 TEST_F(LoginDialogTest, NoConnectionsFileOnlyLocalhostNoDiscoveryAndConnectCreatesTheFile) {
   folder_ = temp_.File("not/yet/KOV/Preferences/");
   const int result = RunDialog([&](clUnidriverLoginDialog& d) {

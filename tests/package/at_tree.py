@@ -4,7 +4,8 @@ depth, role, name, and the names of the objects that label it.
 
     at_tree.py APPLICATION-NAME [TIMEOUT-SECONDS]
 
-Exit status 0 when the application was found with a frame, 1 otherwise."""
+The name is compared without regard to case: started through a link, the program takes the
+link's name. Exit status 0 when the application was found with a frame, 1 otherwise."""
 import sys
 import time
 
@@ -48,7 +49,7 @@ def main():
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is None or app.name != wanted:
+            if app is None or (app.name or "").lower() != wanted.lower():
                 continue
             out = []
             walk(app, 0, out)

@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,35 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+namespace {
+
+void CollectFiles(const std::string& root, const std::string& relative,
+                  std::map<std::string, std::string>& out) {
+  DIR* dir = opendir((root + relative).c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = relative + "/" + name;
+    struct stat st {};
+    if (lstat((root + path).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      CollectFiles(root, path, out);
+    } else {
+      out[path] = ReadFile(root + path);
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+  std::map<std::string, std::string> out;
+  CollectFiles(root, "", out);
+  return out;
 }
 
 }  // namespace test

@@ -7,6 +7,7 @@
 // Removal first gives the owner back every permission inside, so tests that take rights away from
 // files or folders leave nothing behind.
 
+#include <map>
 #include <string>
 
 namespace trellis {
@@ -35,6 +36,9 @@ void RemoveTree(const std::string& path);
 std::string ReadFile(const std::string& path);
 // Replaces the file with the bytes, creating the folders above it; throws std::runtime_error on failure.
 void WriteFile(const std::string& path, const std::string& bytes);
+// Every file below a folder with its bytes, keyed by its path relative to the folder ("/a/b.icc");
+// symbolic links are not followed. Empty when the folder cannot be read.
+std::map<std::string, std::string> FilesBelow(const std::string& root);
 
 }  // namespace test
 }  // namespace trellis

@@ -101,14 +101,18 @@ done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
 grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
 grep -q "^Icon=$app_id\$" "$demo_desktop" || fail "the demo desktop entry names another icon"
-man_page=$root/usr/share/man/man1/trellis.1.gz
-if [ -f "$man_page" ]; then
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
-  [ -s "$work/man.err" ] && { fail "man page warnings"; cat "$work/man.err" >&2; }
-  grep -q 'trellis' "$work/man.txt" || fail "the man page does not render"
-else
-  fail "no man page"
-fi
+# A man page for every command on the PATH.
+for command in "$root"/usr/bin/*; do
+  name=$(basename "$command")
+  man_page=$root/usr/share/man/man1/$name.1.gz
+  if [ -f "$man_page" ]; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
+    [ -s "$work/man.err" ] && { fail "warnings in the man page of $name"; cat "$work/man.err" >&2; }
+    grep -q "^NAME" "$work/man.txt" || fail "the man page of $name does not render"
+  elif [ "$name" != trellis-cli ]; then
+    fail "no man page for $name"
+  fi
+done
 
 # --- the unpacked program against the unpacked emulator ---
 mkdir -p "$work/home" "$work/data/KOV/KOV Harbour/Log/Temp" "$work/locales"

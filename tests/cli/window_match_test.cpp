@@ -255,4 +255,34 @@ TEST_F(WindowMatch, InstallLeavesTheWindowsFiles) {
   }
 }
 
+// check gives, for every file, the verdict the window's profile field gives it (its box's caption,
+// or no box at all).
+TEST_F(WindowMatch, CheckIsTheProfileFieldsVerdict) {
+  TempFolder files("cli-check");
+  trellis::test::WriteFile(files.File("text.icc"), "plain text, not a profile\n");
+  const std::string profile = ReadFile(kRgbProfile);
+  trellis::test::WriteFile(files.File("short.icc"), profile.substr(0, 132));
+  std::vector<std::string> args{"check", files.Path(), "/usr/share/color/icc"};
+  const CliRun run = RunCli(args, env);
+  EXPECT_EQ(run.status, 5);
+  std::istringstream in(run.out);
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    const std::string file = line.substr(0, line.find('\t'));
+    const size_t verdictStart = file.size() + 1;
+    const std::string verdict = line.substr(verdictStart, line.find('\t', verdictStart) - verdictStart);
+    std::string caption = "accepted";
+    ui::SetMessageBoxHandler([&](const wxString&, const wxString& boxCaption, long) {
+      caption = Utf8(boxCaption);
+      return wxOK;
+    });
+    frame->connector->SetIccProfile(wxString::FromUTF8(file));
+    InstallFailingDialogHandlers();
+    EXPECT_EQ(verdict, caption) << file;
+    ++compared;
+  }
+  EXPECT_GE(compared, 20);
+}
+
 }  // namespace

@@ -187,6 +187,10 @@ TEST_F(LoginDialogTest, ControlsIdsAndTexts) {
   ASSERT_NE(connect, nullptr);
   EXPECT_EQ(dialog.GetDefaultItem(), connect);
   EXPECT_EQ(dialog.GetServerKind(), -1);
+  // Screen readers name the fields after their labels.
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(6003))), "User");
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(6005))), "Password");
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(6002))), "Type");
 }
 
 TEST_F(LoginDialogTest, FieldsAreNamedAfterTheirLabelsForScreenReaders) {

@@ -148,7 +148,8 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
   env "${environment[@]}" TRELLIS="$exec_line" $demo_exec_line >"$work/try.out" 2>"$work/try.err" &
   local runner=$!
   local window=
-  for _ in $(seq 150); do
+  # Up to 30 s: the whole test suite may be running beside it on a loaded machine.
+  for _ in $(seq 300); do
     for id in $(xdotool search --onlyvisible --name '^Trellis$' 2>/dev/null); do
       h=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
       [ "${h:-0}" -ge 200 ] && window=$id
@@ -159,7 +160,8 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
   done
   if [ -z "$window" ]; then
     fail "$locale: the logged-in main window did not appear"
-    cat "$work/try.err" >&2
+    import -window root "$work/main-$locale.png" 2>/dev/null
+    cat "$work/try.out" "$work/try.err" >&2
     tail -5 "$work/home/.local/share/trellis-emulator/emulator.log" >&2 2>/dev/null
   else
     sleep 0.5

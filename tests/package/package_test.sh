@@ -5,10 +5,22 @@
 # the command of the program's own desktop entry) under English, German and Japanese locales. The logged-in main window must appear, and its labels must
 # reach the accessibility tree in the locale's language, each field named by its label.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR     (inside an X server with a D-Bus session bus)
+#   package_test.sh BUILD_DIR SOURCE_DIR
+#
+# It runs itself in a private X server with its own D-Bus session bus for the accessibility tree;
+# as root, also in a network namespace of its own with only a loopback, so that the packaged
+# program's fixed server address (127.0.0.1:50205) is never taken by another test running beside it.
 set -u
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+if [ -z "${TRELLIS_PACKAGE_TEST_INNER:-}" ]; then
+  export TRELLIS_PACKAGE_TEST_INNER=1
+  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && command -v ip >/dev/null; then
+    exec env -u DISPLAY TRELLIS_PACKAGE_TEST_NETNS=1 unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh \
+      "$source_dir/scripts/with-display.sh" dbus-run-session -- bash "$0" "$build" "$source_dir"
+  fi
+  exec "$source_dir/scripts/with-display.sh" dbus-run-session -- bash "$0" "$build" "$source_dir"
+fi
 work=$(mktemp -d /tmp/trellis-package-XXXXXX)
 pids=()
 finish() {
@@ -31,8 +43,8 @@ check() {  # check DESCRIPTION COMMAND...
   fi
 }
 
-# The packaged program logs into 127.0.0.1:50205, the port of a local server; another test of the
-# kind may hold it for a while. Exit status 77 tells CTest the test was skipped.
+# The packaged program logs into 127.0.0.1:50205, the port of a local server; without a namespace of
+# its own another test may hold it for a while. Exit status 77 tells CTest the test was skipped.
 port_in_use() { (exec 3<>/dev/tcp/127.0.0.1/50205) 2>/dev/null; }
 wait_for_port() {
   for _ in $(seq 120); do port_in_use || return 0; sleep 0.5; done
@@ -101,14 +113,18 @@ done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
 grep -q "^Icon=$app_id\$" "$desktop" || fail "the desktop entry names another icon"
 grep -q "^Icon=$app_id\$" "$demo_desktop" || fail "the demo desktop entry names another icon"
-man_page=$root/usr/share/man/man1/trellis.1.gz
-if [ -f "$man_page" ]; then
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
-  [ -s "$work/man.err" ] && { fail "man page warnings"; cat "$work/man.err" >&2; }
-  grep -q 'trellis' "$work/man.txt" || fail "the man page does not render"
-else
-  fail "no man page"
-fi
+# A man page for every command on the PATH.
+for command in "$root"/usr/bin/*; do
+  name=$(basename "$command")
+  man_page=$root/usr/share/man/man1/$name.1.gz
+  if [ -f "$man_page" ]; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
+    [ -s "$work/man.err" ] && { fail "warnings in the man page of $name"; cat "$work/man.err" >&2; }
+    grep -q "^NAME" "$work/man.txt" || fail "the man page of $name does not render"
+  elif [ "$name" != trellis-cli ]; then
+    fail "no man page for $name"
+  fi
+done
 
 # --- the unpacked program against the unpacked emulator ---
 mkdir -p "$work/home" "$work/data/KOV/KOV Harbour/Log/Temp" "$work/locales"
@@ -144,7 +160,8 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
   env "${environment[@]}" TRELLIS="$exec_line" $demo_exec_line >"$work/try.out" 2>"$work/try.err" &
   local runner=$!
   local window=
-  for _ in $(seq 150); do
+  # Up to 30 s: the whole test suite may be running beside it on a loaded machine.
+  for _ in $(seq 300); do
     for id in $(xdotool search --onlyvisible --name '^Trellis$' 2>/dev/null); do
       h=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
       [ "${h:-0}" -ge 200 ] && window=$id
@@ -155,7 +172,8 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
   done
   if [ -z "$window" ]; then
     fail "$locale: the logged-in main window did not appear"
-    cat "$work/try.err" >&2
+    import -window root "$work/main-$locale.png" 2>/dev/null
+    cat "$work/try.out" "$work/try.err" >&2
     tail -5 "$work/home/.local/share/trellis-emulator/emulator.log" >&2 2>/dev/null
   else
     sleep 0.5
@@ -203,4 +221,5 @@ if [ "$failures" -ne 0 ]; then
   for tree in "$work"/tree-*.txt; do [ -f "$tree" ] && { echo "--- $tree" >&2; head -60 "$tree" >&2; }; done
   exit 1
 fi
-echo "package_test: $(basename "$program_deb") and $(basename "$emulator_deb") passed"
+where=${TRELLIS_PACKAGE_TEST_NETNS:+ in a network namespace of its own}
+echo "package_test: $(basename "$program_deb") and $(basename "$emulator_deb") passed${where}"

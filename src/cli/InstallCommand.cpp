@@ -8,12 +8,16 @@
 #include "JsonWriter.h"
 #include "Options.h"
 #include "OrvInstaller.h"
+#include "OrvNames.h"
 #include "platform.h"
 
 #include <wx/datetime.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace cli {
 
@@ -51,7 +55,20 @@ std::string BoxText(const InstallResult& result) {
   }
 }
 
-Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings, capability::CapabilityModel& model) {
+// Files are named by the second of their install. A record that would take the names of a link
+// this run has already written waits for the next second, so that it never replaces that link.
+wxDateTime StampNotYetUsed(const InstallCondition& c, const std::set<wxString>& used) {
+  wxDateTime now = wxDateTime::Now();
+  while (used.count(OrvBaseName(c.printerShortName, c.resolutionText, c.mediaName, OrvTimeStamp(now)))) {
+    const auto second = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::this_thread::sleep_until(second + std::chrono::seconds(1));
+    now = wxDateTime::Now();
+  }
+  return now;
+}
+
+Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings, capability::CapabilityModel& model,
+                   std::set<wxString>& namesWritten) {
   Outcome outcome;
   if (!record.error.empty()) {
     outcome.status = kExitUsage;
@@ -135,7 +152,12 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
   target.session = settings.session;
   target.logger = settings.logger;
 
-  const InstallResult result = InstallOrv(condition, target, model, wxDateTime::Now());
+  const wxDateTime now = StampNotYetUsed(condition, namesWritten);
+  const InstallResult result = InstallOrv(condition, target, model, now);
+  if (result.code == 0) {
+    namesWritten.insert(OrvBaseName(condition.printerShortName, condition.resolutionText, condition.mediaName,
+                                    OrvTimeStamp(now)));
+  }
   outcome.code = result.code;
   outcome.orvPath = result.orvPath;
   outcome.iccCopyPath = result.iccCopyPath;
@@ -221,8 +243,9 @@ int RunInstallRecords(const std::vector<InstallRecord>& records, const InstallSe
   if (json) writer.BeginArray();
   int failures = 0;
   int lastStatus = kExitOk;
+  std::set<wxString> namesWritten;
   for (const InstallRecord& record : records) {
-    const Outcome outcome = InstallOne(record, settings, model);
+    const Outcome outcome = InstallOne(record, settings, model, namesWritten);
     const std::string where = batch ? "line " + std::to_string(record.line) + ": " : std::string();
     if (outcome.status != kExitOk) {
       ++failures;

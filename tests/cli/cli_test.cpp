@@ -156,6 +156,30 @@ TEST_F(CliTest, BatchWithOneBadRecordInstallsTheOthers) {
   EXPECT_EQ(files1600, 2u);
 }
 
+// The names carry the second of the install: two records for one printer, resolution and media name
+// (here with two different profiles) must give two links, never one replacing the other.
+TEST_F(CliTest, BatchRecordsWithTheSameNamesKeepEveryLink) {
+  StartSample();
+  TempFolder files("cli-batch-names");
+  const std::string batch = files.File("batch.txt");
+  const std::string adobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+  const std::string condition = "Harbour Jet 1600 RGB\tCMYK\tGlossy Photo Paper 260g\tSame\t720 x 720 dpi\tQuality 12 pass\t\t";
+  WriteFile(batch, condition + kRgbProfile + "\n" + condition + adobe + "\n");
+  const CliRun run = RunCli({"install", "--server", server, "--batch", batch}, env);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Split(run.out, '\n');
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  const std::vector<std::string> first = Split(lines[0], '\t');
+  const std::vector<std::string> second = Split(lines[1], '\t');
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_NE(first[2], second[2]);
+  EXPECT_EQ(ReadFile(first[3]), ReadFile(kRgbProfile));
+  EXPECT_EQ(ReadFile(second[3]), ReadFile(adobe));
+  EXPECT_FALSE(ReadFile(first[2]).empty());
+  EXPECT_FALSE(ReadFile(second[2]).empty());
+}
+
 std::string Signature(cmsUInt32Number value) {
   if (value == 0) return std::string();
   std::string text;

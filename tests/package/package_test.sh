@@ -121,7 +121,7 @@ for command in "$root"/usr/bin/*; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" >"$work/man.txt" 2>"$work/man.err"
     [ -s "$work/man.err" ] && { fail "warnings in the man page of $name"; cat "$work/man.err" >&2; }
     grep -q "^NAME" "$work/man.txt" || fail "the man page of $name does not render"
-  elif [ "$name" != trellis-cli ]; then
+  else
     fail "no man page for $name"
   fi
 done

@@ -96,37 +96,15 @@ if [ "$mode" = dialog ]; then
   # The Identity file lies beside the program, so identity 2 gets a copy of its own.
   program=$run/dialog/program
   rm -rf "$run/dialog"
-  mkdir -p "$program" "$run/dialog/config/KOV/Preferences"
-  cp "$bin/Trellis" "$bin/ComGUI.Dll" "$bin/ORV.dll" "$program/"
-  if [ -d "$bin/Dictionary" ]; then cp -r "$bin/Dictionary" "$program/"; fi
-  printf 2 >"$program/Identity"
-  cat >"$run/dialog/config/KOV/Preferences/Trellis Connections.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<ticket>
-  <PrnData>
-    <Type type="string">Corvo Harbour</Type>
-    <CrtConectionIP type="string">127.0.0.1</CrtConectionIP>
-    <CrtConectionHost type="string">localhost</CrtConectionHost>
-  </PrnData>
-  <Previous>
-    <Ip type="int">127.0.0.2</Ip>
-    <Host type="int">second-server</Host>
-    <Type type="int">Corvo Harbour</Type>
-  </Previous>
-</ticket>
-EOF
+  copy_program "$bin" "$program" 2
+  write_two_server_connections "$run/dialog/config/KOV/Preferences/Trellis Connections.xml" "Corvo Harbour"
   export XDG_CONFIG_HOME=$run/dialog/config
 fi
 
 "${inside[@]}" "$bin/trellis-emulator" --description "$here/data/sample-server.xml" --root "$run/root" \
   --bind "$address" --port 50205 >"$run/emulator.out" 2>"$run/emulator.log" &
 emulator_pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening on' "$run/emulator.out" 2>/dev/null && break
-  kill -0 "$emulator_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q '^listening on' "$run/emulator.out" 2>/dev/null; then
+if ! wait_listening "$run/emulator.out" "$emulator_pid"; then
   echo "run.sh: the emulator did not start; its log:" >&2
   cat "$run/emulator.log" >&2
   exit 1
@@ -163,13 +141,7 @@ wm_pid=$!
 trellis_pid=$!
 
 if [ "$mode" = dialog ]; then
-  dialog=
-  for _ in $(seq 1 150); do
-    kill -0 "$trellis_pid" 2>/dev/null || break
-    dialog=$(xdotool search --onlyvisible --name '^Enter network IP address$' 2>/dev/null | head -1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.2
-  done
+  dialog=$(wait_window "Enter network IP address" 100 "$trellis_pid") || true
   if [ -z "$dialog" ]; then
     echo "run.sh: the login dialog did not appear" >&2
     exit 1
@@ -181,25 +153,13 @@ if [ "$mode" = dialog ]; then
   # Connect (places as the dialog's layout puts them).
   for spot in "160 85" "160 126" "104 216"; do
     read -r x y <<<"$spot"
-    xdotool mousemove --window "$dialog" $((x - 3)) $((y - 2))
-    sleep 0.2
-    xdotool mousemove --window "$dialog" "$x" "$y" click 1
-    sleep 0.8
+    click "$dialog" "$x" "$y" 0.8
   done
 fi
 
 # The main window is shown only after the login; the other window that can carry the title is the
 # error box of a failed login, a short one.
-window=
-for _ in $(seq 1 150); do
-  kill -0 "$trellis_pid" 2>/dev/null || break
-  for id in $(xdotool search --onlyvisible --name '^Trellis$' 2>/dev/null); do
-    height=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
-    if [ -n "$height" ] && [ "$height" -gt 200 ]; then window=$id; fi
-  done
-  [ -n "$window" ] && break
-  sleep 0.2
-done
+window=$(wait_window Trellis 201 "$trellis_pid") || true
 if [ -z "$window" ]; then
   shot=$run/trellis-failed-start.png
   import -window root "$shot" 2>/dev/null || true

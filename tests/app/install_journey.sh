@@ -7,6 +7,8 @@
 set -u
 bin=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+# shellcheck source=../../scripts/lib.sh
+. "$source_dir/scripts/lib.sh"
 work=$(mktemp -d /tmp/trellis-journey-XXXXXX)
 pids=()
 finish() {
@@ -42,23 +44,11 @@ pids+=($!)
 "$bin/trellis-emulator" --description "$source_dir/data/sample-server.xml" --root "$work/root" \
   --bind 127.0.0.1 --port 50205 >"$work/emulator.out" 2>"$work/emulator.log" &
 pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on' "$work/emulator.out" 2>/dev/null && break; sleep 0.1; done
-grep -q '^listening on' "$work/emulator.out" || fail "the emulator did not start"
+wait_listening "$work/emulator.out" || fail "the emulator did not start"
 
 (cd "$work" && exec "$bin/Trellis") 2>"$work/trellis.err" &
 pids+=($!)
 
-# Waits for a visible window with this exact title and at least this height; prints its id.
-wait_window() {
-  for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      h=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
-      if [ "${h:-0}" -ge "$2" ]; then echo "$id"; return 0; fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
 # One key at a time: a pick refills the lists below it before the next key counts.
 key() {
   for k in "$@"; do
@@ -73,24 +63,23 @@ xdotool windowactivate --sync "$main"
 sleep 0.5
 
 # Places of the controls in the window at its opening size, as the layout puts them.
-click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep 0.5; }
 # Focuses a list without changing it (the click opens it, Escape closes it), then picks its
 # item `n` counted from the placeholder, whatever was chosen before.
 pick() {
-  click 290 "$1"
+  click "$main" 290 "$1"
   key Escape Home
   for _ in $(seq "$2"); do key Down; done
 }
 pick 36 2                        # printer: Harbour Jet 1600 RGB
 pick 74 1                        # ink: CMYK
 pick 112 1                       # media type: Glossy Photo Paper 260g
-click 290 145                    # media name
+click "$main" 290 145                    # media name
 key ctrl+a
 xdotool type --delay 20 "Journey Glossy"
 sleep 0.3
 pick 189 1                       # resolution: 360 x 360 dpi
 pick 227 1                       # print mode: Draft 4 pass
-click 430 315                    # Choose...
+click "$main" 430 315                    # Choose...
 dialog=$(wait_window "Choose a RGB ICC profile" 100) || fail "the profile dialog did not open"
 xdotool windowactivate --sync "$dialog"
 sleep 0.3
@@ -101,7 +90,7 @@ key Return
 for _ in $(seq 50); do xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool windowactivate --sync "$main"
 sleep 0.5
-click 340 381                    # Install
+click "$main" 340 381                    # Install
 
 folder="$work/root/System/Folders/PaperProfiles/My Profiles/Harbour Jet 1600 RGB"
 for _ in $(seq 100); do [ -f "$work/revealed" ] && break; sleep 0.1; done

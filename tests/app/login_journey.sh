@@ -10,6 +10,8 @@
 set -u
 bin=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+# shellcheck source=../../scripts/lib.sh
+. "$source_dir/scripts/lib.sh"
 
 if [ "$(id -u)" != 0 ] || ! command -v ip >/dev/null; then
   echo "login_journey: skipped, network namespaces need root and ip"
@@ -42,25 +44,6 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.7
 
-# Waits for a visible window with this exact title and at least this height; prints its id.
-wait_window() {
-  for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      h=$(xdotool getwindowgeometry "$id" 2>/dev/null | awk -F'[x ]' '/Geometry/ {print $NF}')
-      if [ "${h:-0}" -ge "$2" ]; then echo "$id"; return 0; fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
-# A click at a place of the window; the pointer moves there in two steps, since Xvfb delivers a press
-# at the spot of the previous one only after a move.
-click() {
-  xdotool mousemove --window "$1" $(($2 - 3)) $(($3 - 2))
-  sleep 0.2
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.5
-}
 # Waits for the process (a child of this shell) to end; sets status to its exit status.
 wait_end() {
   for _ in $(seq 100); do
@@ -82,33 +65,15 @@ start() {
   rm -rf "$work/run"
   mkdir -p "$work/run/home/.config/KOV/Preferences" "$work/run/program" "$work/run/root/System/Folders/PaperProfiles" \
     "$work/run/data/KOV/KOV Harbour/Log/Temp"
-  # The Identity file lies beside the program: a copy of its own, with the two libraries it loads.
-  cp "$bin/Trellis" "$bin/ComGUI.Dll" "$bin/ORV.dll" "$work/run/program/"
-  if [ -d "$bin/Dictionary" ]; then cp -r "$bin/Dictionary" "$work/run/program/"; fi
-  printf '%s' "$1" >"$work/run/program/Identity"
+  copy_program "$bin" "$work/run/program" "$1"
   connections="$work/run/home/.config/KOV/Preferences/Trellis Connections.xml"
-  cat >"$connections" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<ticket>
-  <PrnData>
-    <Type type="string">$4</Type>
-    <CrtConectionIP type="string">127.0.0.1</CrtConectionIP>
-    <CrtConectionHost type="string">localhost</CrtConectionHost>
-  </PrnData>
-  <Previous>
-    <Ip type="int">127.0.0.2</Ip>
-    <Host type="int">second-server</Host>
-    <Type type="int">$4</Type>
-  </Previous>
-</ticket>
-EOF
+  write_two_server_connections "$connections" "$4"
   : >"$work/emulator.out"
   ip netns exec "$ns" "$bin/trellis-emulator" --description "$source_dir/data/sample-server.xml" \
     --root "$work/run/root" --kind "$2" --bind 127.0.0.2 --port "$3" >"$work/emulator.out" 2>"$work/emulator.log" &
   emulator=$!
   pids+=("$emulator")
-  for _ in $(seq 100); do grep -q '^listening on' "$work/emulator.out" 2>/dev/null && break; sleep 0.1; done
-  grep -q '^listening on' "$work/emulator.out" || fail "the emulator did not start"
+  wait_listening "$work/emulator.out" || fail "the emulator did not start"
 
   (cd "$work/run" && exec env HOME="$work/run/home" XDG_CONFIG_HOME="$work/run/home/.config" \
     TRELLIS_DATA_DIR="$work/run/data" ip netns exec "$ns" "$work/run/program/Trellis") 2>"$work/trellis.err" &

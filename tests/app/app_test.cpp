@@ -84,19 +84,8 @@ class AppTest : public ::testing::Test {
     g_dialogs = 0;
     g_discoveries = 0;
   }
-  void TearDown() override {
-    while (!wxTopLevelWindows.empty()) {
-      for (wxWindow* w : wxTopLevelWindows) w->Destroy();
-      Idle();
-    }
-  }
-  static void Idle() {
-    for (int i = 0; i < 5; ++i) {
-      wxTheApp->Yield(true);  // the X server's events too
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-    }
-  }
+  void TearDown() override { trellis::test::DestroyTopLevelWindows(); }
+  static void Idle() { trellis::test::RunIdle(); }
   void WriteIdentity(const char* content) {
     std::ofstream(temp_ + "/program/Identity", std::ios::binary) << content;
   }

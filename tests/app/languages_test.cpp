@@ -88,19 +88,8 @@ class LanguagesTest : public ::testing::Test {
     emulator_.SetRoot(folder_.Path() + "/root");
     ASSERT_TRUE(emulator_.Start()) << emulator_.Error();
   }
-  void TearDown() override {
-    while (!wxTopLevelWindows.empty()) {
-      for (wxWindow* w : wxTopLevelWindows) w->Destroy();
-      Idle();
-    }
-  }
-  static void Idle() {
-    for (int i = 0; i < 5; ++i) {
-      wxTheApp->Yield(true);
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-    }
-  }
+  void TearDown() override { trellis::test::DestroyTopLevelWindows(); }
+  static void Idle() { trellis::test::RunIdle(); }
   // The program's start-up in this language, with the program folder of the build (which holds
   // the dictionaries and the stand-in libraries).
   MainFrame* Start(const Language& language) {

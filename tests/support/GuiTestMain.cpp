@@ -7,6 +7,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/toplevel.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,21 @@ void PumpEvents(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < end);
   if (own) wxEventLoopBase::SetActive(nullptr);
+}
+
+void RunIdle() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+void DestroyTopLevelWindows() {
+  while (!wxTopLevelWindows.empty()) {
+    for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+    RunIdle();
+  }
 }
 
 int RunGuiTests(int argc, char** argv, const GuiTestOptions& options) {

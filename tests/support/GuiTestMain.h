@@ -33,6 +33,12 @@ struct GuiTestOptions {
 // of its own when none is active.
 void PumpEvents(int ms);
 
+// A few rounds of the toolkit's events (the X server's too), pending calls and idle handlers.
+void RunIdle();
+
+// Destroys every top-level window and runs the toolkit until all of them are gone.
+void DestroyTopLevelWindows();
+
 // Returns RUN_ALL_TESTS()'s result, 2 when wx cannot be initialised.
 int RunGuiTests(int argc, char** argv, const GuiTestOptions& options = GuiTestOptions());
 

@@ -207,7 +207,12 @@ void clChoice::OnPaint(wxPaintEvent&) {
   if (!IsEnabled()) flags |= wxCONTROL_DISABLED;
   if (HasFocus()) flags |= wxCONTROL_FOCUSED;
   if (IsPopupOpen()) flags |= wxCONTROL_PRESSED;
-  wxRendererNative::Get().DrawChoice(this, dc, rect, flags);
+  // GTK's renderer draws a choice as its arrow button alone, so the frame of a native drop-down
+  // (a button holding the text and the arrow) is drawn here as a button with an arrow at its end.
+  wxRendererNative& renderer = wxRendererNative::Get();
+  renderer.DrawPushButton(this, dc, rect, flags);
+  const int arrowWidth = std::min(rect.height, 24);
+  renderer.DrawDropArrow(this, dc, wxRect(rect.GetRight() - arrowWidth - 4, rect.y, arrowWidth, rect.height), flags);
   if (m_selection == wxNOT_FOUND || IsSeparator(static_cast<unsigned int>(m_selection))) return;
   dc.SetFont(GetFont());
   dc.SetTextForeground(wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_WINDOWTEXT : wxSYS_COLOUR_GRAYTEXT));

@@ -51,9 +51,9 @@ wxBEGIN_EVENT_TABLE(clUnidriverLoginDialog, wxDialog)
   EVT_CHOICE(clUnidriverLoginDialog::kIdServerType, clUnidriverLoginDialog::OnServerTypeSelected)
   EVT_ACTIVATE(clUnidriverLoginDialog::OnActivate)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    void clUnidriverLoginDialog::SetDiscoveryFunction(DiscoveryFunction function) {
+void clUnidriverLoginDialog::SetDiscoveryFunction(DiscoveryFunction function) {
   Discover() = std::move(function);
 }
 

@@ -19,6 +19,8 @@ std::string Signature(uint32_t value) {
     const char c = static_cast<char>((value >> shift) & 0xff);
     text += (c >= 0x20 && c < 0x7f) ? c : '?';
   }
+  // Signatures are padded with blanks ("RGB "); a listing shows them without the padding.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

@@ -184,6 +184,7 @@ std::string Signature(cmsUInt32Number value) {
   if (value == 0) return std::string();
   std::string text;
   for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((value >> shift) & 0xff);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
@@ -233,7 +234,7 @@ TEST_F(CliTest, ProfileFactsAsLcms2ReadsThem) {
     ++profiles;
     // lcms2's ASCII reading turns what is not ASCII into '?': compare where both are ASCII.
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(fields[2 + i], expected[i]) << fields[0] << " field " << i;
-    EXPECT_EQ(fields[1], expected[2] == "RGB " ? "accepted" : "Wrong kind of ICC file") << fields[0];
+    EXPECT_EQ(fields[1], expected[2] == "RGB" ? "accepted" : "Wrong kind of ICC file") << fields[0];
   }
   EXPECT_GE(profiles, 10u);
   EXPECT_EQ(verdicts[kRgbProfile], "accepted");

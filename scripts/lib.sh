@@ -84,3 +84,11 @@ write_two_server_connections() {
 </ticket>
 XML
 }
+
+# Ends the background processes whose ids the sourcing script collected in its array `pids`, and
+# waits for them, so that nothing it started outlives it.
+stop_started() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+}

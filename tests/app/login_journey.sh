@@ -22,8 +22,7 @@ work=$(mktemp -d /tmp/trellis-login-journey-XXXXXX)
 ns=trellis-login-$$
 pids=()
 finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_started
   ip netns del "$ns" 2>/dev/null
   rm -rf "$work"
 }

@@ -21,11 +21,12 @@ if [ -z "${TRELLIS_PACKAGE_TEST_INNER:-}" ]; then
   fi
   exec "$source_dir/scripts/with-display.sh" dbus-run-session -- bash "$0" "$build" "$source_dir"
 fi
+# shellcheck source=../../scripts/lib.sh
+. "$source_dir/scripts/lib.sh"
 work=$(mktemp -d /tmp/trellis-package-XXXXXX)
 pids=()
 finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_started
   rm -rf "$work"
 }
 trap finish EXIT

@@ -12,8 +12,7 @@ source_dir=$(cd "$2" && pwd)
 work=$(mktemp -d /tmp/trellis-journey-XXXXXX)
 pids=()
 finish() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_started
   rm -rf "$work"
 }
 trap finish EXIT
@@ -83,11 +82,18 @@ click "$main" 430 315                    # Choose...
 dialog=$(wait_window "Choose a RGB ICC profile" 100) || fail "the profile dialog did not open"
 xdotool windowactivate --sync "$dialog"
 sleep 0.3
-key ctrl+l
-xdotool type --delay 10 "/usr/share/color/icc/sRGB.icc"
-sleep 0.3
-key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break; sleep 0.1; done
+# The chooser's location field completes as it is typed and now and then swallows a key; a path it
+# cannot open leaves the dialog up with an error box, so that box is closed and the path typed again.
+for attempt in 1 2 3; do
+  key ctrl+l ctrl+a
+  xdotool type --delay 40 "/usr/share/color/icc/sRGB.icc"
+  sleep 0.3
+  key Return
+  for _ in $(seq 50); do xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --name "^Choose a RGB ICC profile\$" >/dev/null 2>&1 || break
+  [ "$attempt" = 3 ] && fail "the profile dialog did not take the path"
+  key Return
+done
 xdotool windowactivate --sync "$main"
 sleep 0.5
 click "$main" 340 381                    # Install

@@ -21,7 +21,11 @@ class ComGUIManager {
  public:
   enum : int {
     kErrorSlot = -2005,      // slot out of range, not prepared, alive test failed, library entry absent
-    kErrorNoSession = -2015  // slot not logged in, or no client container
+    kErrorNoSession = -2015,  // slot not logged in, or no client container
+    // A path or name that does not fit the wire field or the file system: refused, never cut.
+    kErrorPathTooLong = -2016,
+    // A name, path or batch field holding NUL or another control character.
+    kErrorControlCharacter = -2017
   };
   enum : int { kSlotCount = 2, kDefaultPortKov = 50005, kDefaultPortHarbour = 50205 };
 

@@ -26,7 +26,9 @@ bool AddPair(AdapterRecord& record, uint32_t mask, uint32_t address) {
 
 RecordResult ParseRequest(const uint8_t* data, size_t size) {
   if (size < 8) return kRecordTooShort;
-  return LoadLe32(data + 4) == kRequestMagic ? kRecordOk : kRecordBadMagic;
+  if (LoadLe32(data + 4) != kRequestMagic) return kRecordBadMagic;
+  if (size != kRecordSize || LoadLe32(data) != kRecordSize) return kRecordBadLength;
+  return kRecordOk;
 }
 
 RecordResult ParseReply(const uint8_t* data, size_t size, AdapterRecord& record) {

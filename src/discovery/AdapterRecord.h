@@ -37,12 +37,14 @@ enum RecordResult : int {
   kRecordBadMagic = -2,
   kRecordBadCount = -3,   // count outside 0..kMaxPairs
   kRecordNoHostEnd = -4,  // the host name has no zero byte within the datagram
+  kRecordBadLength = -5,  // a request that is not exactly 140 bytes or whose length field says otherwise
 };
 
 // Adds one pair; false when all eight slots are used.
 bool AddPair(AdapterRecord& record, uint32_t mask, uint32_t address);
 
-// A request: at least 8 bytes with the request magic at offset 4; the rest is not examined.
+// A request: exactly 140 bytes, the length field 140 and the request magic; the rest is not
+// examined. Anything else goes unanswered, so that a short forged request buys no longer reply.
 RecordResult ParseRequest(const uint8_t* data, size_t size);
 
 // A reply: the reply magic, a count of 0..8 and a host name ending within the datagram. Datagrams

@@ -104,27 +104,33 @@ int ReceiveDatagram(int& socket, uint32_t timeoutMs, uint16_t port, uint8_t* buf
   return static_cast<int>(n);
 }
 
-bool AddReply(const AdapterRecord& local, const AdapterRecord& reply, uint16_t requestPort,
-              std::vector<DiscoveredServer>& result) {
-  if (result.size() >= kMaxServers) return false;
-  const AddressPair* found = nullptr;
-  for (int i = 0; i < reply.count && i < kMaxPairs && !found; ++i) {
-    const AddressPair& theirs = reply.pairs[i];
-    if (theirs.mask == 0 || theirs.address == 0) continue;
-    for (int j = 0; j < local.count && j < kMaxPairs; ++j) {
-      if ((local.pairs[j].mask & local.pairs[j].address) == (theirs.mask & theirs.address)) {
-        found = &theirs;
-        break;
-      }
-    }
+bool InLocalSubnet(const AdapterRecord& local, uint32_t address) {
+  for (int j = 0; j < local.count && j < kMaxPairs; ++j) {
+    const AddressPair& ours = local.pairs[j];
+    if (ours.mask != 0 && ours.address != 0 && (ours.mask & ours.address) == (ours.mask & address)) return true;
   }
-  if (!found) return false;
+  return false;
+}
+
+bool AddReply(const AdapterRecord& local, const AdapterRecord& reply, uint32_t source, uint16_t requestPort,
+              std::vector<DiscoveredServer>& result) {
+  if (result.size() >= kMaxServers || source == 0 || !InLocalSubnet(local, source)) return false;
+  bool named = false;
+  for (int i = 0; i < reply.count && i < kMaxPairs && !named; ++i) {
+    named = reply.pairs[i].mask != 0 && reply.pairs[i].address == source;
+  }
+  if (!named) return false;
   char text[INET_ADDRSTRLEN] = {0};
   in_addr address{};
-  address.s_addr = found->address;
+  address.s_addr = source;
   inet_ntop(AF_INET, &address, text, sizeof text);
+  // A server answering over two adapters names the address already listed in its other reply.
   for (const DiscoveredServer& known : result) {
-    if (known.address == text) return false;
+    in_addr listed{};
+    if (inet_pton(AF_INET, known.address.c_str(), &listed) != 1) continue;
+    for (int i = 0; i < reply.count && i < kMaxPairs; ++i) {
+      if (reply.pairs[i].address == listed.s_addr) return false;
+    }
   }
   DiscoveredServer server;
   server.address = text;
@@ -150,10 +156,12 @@ DiscoveryStatus RunDiscovery(uint16_t port, uint32_t timeoutMs, std::vector<Disc
   const uint32_t start = platform::TickCountMs();
   for (uint32_t elapsed = 0; elapsed < window; elapsed = platform::TickCountMs() - start) {
     uint8_t buffer[kReceiveBufferSize] = {0};
+    sockaddr_in sender{};
     const int n = ReceiveDatagram(receiver, window - elapsed, static_cast<uint16_t>(port + 1), buffer,
-                                  sizeof buffer, nullptr);
+                                  sizeof buffer, &sender);
     AdapterRecord reply;
-    if (n > 0 && ParseReply(buffer, static_cast<size_t>(n), reply) == kRecordOk) AddReply(local, reply, port, result);
+    if (n > 0 && sender.sin_family == AF_INET && ParseReply(buffer, static_cast<size_t>(n), reply) == kRecordOk)
+      AddReply(local, reply, sender.sin_addr.s_addr, port, result);
   }
   CloseSocket(receiver);
   return sent == 1 ? kDiscoveryOk : kDiscoverySendFailed;

@@ -62,10 +62,16 @@ bool OpenReceiveSocket(int& socket, uint16_t port);
 int ReceiveDatagram(int& socket, uint32_t timeoutMs, uint16_t port, uint8_t* buffer, size_t size,
                     sockaddr_in* sender);
 
-// Adds the reply's first address that lies in one of the local subnets, unless the result already
-// names it or holds kMaxServers records. True when a record was added.
-bool AddReply(const AdapterRecord& local, const AdapterRecord& reply, uint16_t requestPort,
+// Adds the server that sent the reply from `source` (network byte order), when the reply names that
+// very address and it lies in one of the local subnets by the local mask; the masks the reply
+// claims count for nothing, since anyone can send one. Not when the reply names an address already
+// listed (the same server over another adapter) or the result holds kMaxServers records. True when a
+// record was added.
+bool AddReply(const AdapterRecord& local, const AdapterRecord& reply, uint32_t source, uint16_t requestPort,
               std::vector<DiscoveredServer>& result);
+
+// Whether the address (network byte order) lies in the subnet of one of the local pairs.
+bool InLocalSubnet(const AdapterRecord& local, uint32_t address);
 
 // One discovery: empties the result, then fills it in the order the servers answered.
 DiscoveryStatus RunDiscovery(uint16_t port, uint32_t timeoutMs, std::vector<DiscoveredServer>& result);

@@ -45,10 +45,36 @@ TEST(AdapterRecord, EncodesTheWireLayout) {
   const std::vector<uint8_t> q = Bytes(request);
   EXPECT_EQ(std::vector<uint8_t>(q.begin(), q.begin() + 8), (std::vector<uint8_t>{140, 0, 0, 0, 0x61, 0xA5, 0x56, 0}));
   EXPECT_EQ(std::vector<uint8_t>(q.begin() + 8, q.end()), std::vector<uint8_t>(132, 0));
-  EXPECT_EQ(ParseRequest(q.data(), q.size()), kRecordOk);
-  EXPECT_EQ(ParseRequest(q.data(), 8), kRecordOk);
-  EXPECT_EQ(ParseRequest(q.data(), 7), kRecordTooShort);
-  EXPECT_EQ(ParseRequest(b.data(), b.size()), kRecordBadMagic);
+}
+
+// A responder answers only a whole request: a short one would otherwise buy a longer reply.
+TEST(AdapterRecord, RequestsAreWholeOrRefused) {
+  AdapterRecord r;
+  r.magic = kRequestMagic;
+  const std::vector<uint8_t> q = Bytes(r);
+  std::vector<uint8_t> longer = q;
+  longer.push_back(0);
+  std::vector<uint8_t> lengthSays8 = q;
+  lengthSays8[0] = 8;
+  std::vector<uint8_t> lengthHigh = q;
+  lengthHigh[1] = 1;  // 396
+  r.magic = kReplyMagic;
+  const std::vector<uint8_t> reply = Bytes(r);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    RecordResult expect;
+  } cases[] = {
+      {"140-byte request", q, kRecordOk},
+      {"8 bytes", std::vector<uint8_t>(q.begin(), q.begin() + 8), kRecordBadLength},
+      {"139 bytes", std::vector<uint8_t>(q.begin(), q.begin() + 139), kRecordBadLength},
+      {"141 bytes", longer, kRecordBadLength},
+      {"length field 8", lengthSays8, kRecordBadLength},
+      {"length field 396", lengthHigh, kRecordBadLength},
+      {"7 bytes", std::vector<uint8_t>(q.begin(), q.begin() + 7), kRecordTooShort},
+      {"a reply", reply, kRecordBadMagic},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseRequest(c.bytes.data(), c.bytes.size()), c.expect) << c.name;
 }
 
 TEST(AdapterRecord, EightPairsAtMost) {

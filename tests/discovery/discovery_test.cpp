@@ -2,7 +2,8 @@
 // the emulator's responder for both server kinds, the command-line tool, and crafted replies from a
 // responder of the test's own.
 //
-//   server namespace S: 10.1.0.1/8 (link A), 192.168.200.1/24 (link B)
+//   server namespace S: 10.1.0.1/8 (link A), 192.168.200.1/24 (link B), and on its loopback the
+//                       sources of further replies: 10.0.0.5, 10.1.0.2, 10.1.0.3 and 11.0.0.9
 //   client namespace C: 10.1.2.3/8 (link A, default route), 192.168.200.2/24 (link B)
 //   namespace D: ten interfaces 172.20.N.1/24 that lead nowhere
 
@@ -68,7 +69,8 @@ Bytes WithoutNameEnd(Bytes b) {
 
 struct Datagram {
   Bytes bytes;
-  const char* to = nullptr;  // null: back to the requester
+  const char* to = nullptr;    // null: back to the requester
+  const char* from = nullptr;  // the source address; null: the one the route gives
 };
 
 // Waits in a namespace for one request on the port and answers it with the given datagrams on
@@ -137,7 +139,16 @@ class Responder {
       sockaddr_in to = from;
       to.sin_port = htons(static_cast<uint16_t>(port + 1));
       if (answers_[i].to) to.sin_addr.s_addr = Ip4(answers_[i].to);
-      sendto(fd, answers_[i].bytes.data(), answers_[i].bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      int out = fd;
+      if (answers_[i].from) {
+        out = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = Ip4(answers_[i].from);
+        EXPECT_EQ(bind(out, reinterpret_cast<sockaddr*>(&source), sizeof source), 0) << answers_[i].from;
+      }
+      sendto(out, answers_[i].bytes.data(), answers_[i].bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      if (out != fd) close(out);
       // Keeps a flood within what the receiving socket buffers.
       if (i % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -190,6 +201,8 @@ class DiscoveryNet : public ::testing::Test {
     net_->Link(server_, "10.1.0.1/8", client_, "10.1.2.3/8");
     net_->Link(server_, "192.168.200.1/24", client_, "192.168.200.2/24");
     net_->Ip(client_, "route add default via 10.1.0.1");
+    for (const char* source : {"10.0.0.5", "10.1.0.2", "10.1.0.3", "11.0.0.9"})
+      net_->Ip(server_, std::string("addr add ") + source + "/32 dev lo");
     for (int i = 0; i < 10; ++i) net_->Stub(dummies_, "172.20." + std::to_string(i) + ".1/24");
   }
   static void TearDownTestSuite() {
@@ -243,16 +256,14 @@ TEST_F(DiscoveryNet, FindsTheEmulatorOfItsKindOnly) {
     emu.SetDescriptionXml("<emulator-description/>");
     emu.SetKind(c.kind);
     emu.SetNetworkNamespace(server_);
-    emu.AddArguments({"--discovery"});
+    emu.AddArguments({"--discovery", "--bind", "10.1.0.1"});
     ASSERT_TRUE(emu.Start()) << emu.Error();
 
-    // The server names both its addresses; the first that lies in a subnet of the client counts.
+    // The server answers from the address it is bound to, and names it.
     const Outcome found = DiscoverIn(client_, c.port, 500);
     EXPECT_EQ(found.status, kDiscoveryOk);
-    ASSERT_EQ(found.servers.size(), 1u);
-    const std::string address = found.servers[0].substr(0, found.servers[0].find(' '));
-    EXPECT_TRUE(address == "10.1.0.1" || address == "192.168.200.1") << address;
-    EXPECT_EQ(found.servers[0], address + " " + host + " " + c.label);
+    const std::string address = "10.1.0.1";
+    EXPECT_EQ(found.servers, std::vector<std::string>{address + " " + host + " " + c.label});
 
     EXPECT_TRUE(DiscoverIn(client_, c.otherPort, 400).servers.empty());
 
@@ -271,8 +282,8 @@ TEST_F(DiscoveryNet, ListsWhatTheRepliesAllowAndSurvivesHostileOnes) {
   const Bytes one = Reply({{"10.1.0.1", "255.0.0.0"}}, "rip-one");
   const Bytes two = Reply({{"192.168.200.1", "255.255.255.0"}, {"10.1.0.1", "255.0.0.0"}}, "rip-two");
   // Sent after every hostile datagram: the discovery must still take it.
-  const Datagram after{Reply({{"10.1.0.77", "255.0.0.0"}}, "after")};
-  const std::string afterLine = "10.1.0.77 after Corvo Harbour";
+  const Datagram after{Reply({{"10.1.0.2", "255.0.0.0"}}, "after"), nullptr, "10.1.0.2"};
+  const std::string afterLine = "10.1.0.2 after Corvo Harbour";
   struct Case {
     const char* name;
     uint16_t port;
@@ -283,18 +294,27 @@ TEST_F(DiscoveryNet, ListsWhatTheRepliesAllowAndSurvivesHostileOnes) {
       {"one server", kCorvoRequestPort, kWindowedMs, {{one}}, {"10.1.0.1 rip-one Corvo Harbour"}},
       {"KOV VQ port", kVqRequestPort, kWindowedMs, {{one}}, {"10.1.0.1 rip-one KOV VQ"}},
       {"the same server over two adapters", kCorvoRequestPort, kWindowedMs, {{two, "10.1.2.3"}, {two, "192.168.200.2"}},
-       {"192.168.200.1 rip-two Corvo Harbour"}},
+       {"10.1.0.1 rip-two Corvo Harbour"}},
       {"its address in the client's subnet is taken", kCorvoRequestPort, kWindowedMs,
-       {{Reply({{"192.168.1.20", "255.255.255.0"}, {"10.0.0.5", "255.0.0.0"}}, "rip-ex")}},
+       {{Reply({{"192.168.1.20", "255.255.255.0"}, {"10.0.0.5", "255.0.0.0"}}, "rip-ex"), nullptr, "10.0.0.5"}},
        {"10.0.0.5 rip-ex Corvo Harbour"}},
       {"another subnet", kCorvoRequestPort, kWindowedMs, {{Reply({{"172.16.5.5", "255.255.0.0"}}, "far")}, after}, {afterLine}},
-      {"empty host name", kCorvoRequestPort, kWindowedMs, {{Reply({{"10.1.0.9", "255.0.0.0"}}, "")}},
-       {"10.1.0.9 10.1.0.9 Corvo Harbour"}},
+      {"a source other than the address it lists", kCorvoRequestPort, kWindowedMs,
+       {{Reply({{"10.1.0.3", "255.0.0.0"}}, "rip1")}, after}, {afterLine}},
+      {"a source outside the subnets listed with a wide mask", kCorvoRequestPort, kWindowedMs,
+       {{Reply({{"11.0.0.9", "254.0.0.0"}}, "rip1"), nullptr, "11.0.0.9"}, after}, {afterLine}},
+      {"a source outside the subnets listing an address inside", kCorvoRequestPort, kWindowedMs,
+       {{Reply({{"11.0.0.9", "254.0.0.0"}, {"10.1.0.3", "255.0.0.0"}}, "rip1"), nullptr, "11.0.0.9"}, after},
+       {afterLine}},
+      {"empty host name", kCorvoRequestPort, kWindowedMs, {{Reply({{"10.1.0.1", "255.0.0.0"}}, "")}},
+       {"10.1.0.1 10.1.0.1 Corvo Harbour"}},
       {"pairs with a zero mask or address are skipped", kCorvoRequestPort, kWindowedMs,
-       {{Reply({{"10.1.0.5", "0.0.0.0"}, {"0.0.0.0", "255.0.0.0"}, {"10.1.0.6", "255.0.0.0"}}, "z")}},
-       {"10.1.0.6 z Corvo Harbour"}},
+       {{Reply({{"10.1.0.3", "0.0.0.0"}}, "z"), nullptr, "10.1.0.3"},
+        {Reply({{"10.1.0.1", "0.0.0.0"}, {"0.0.0.0", "255.0.0.0"}, {"10.1.0.1", "255.0.0.0"}}, "z")}},
+       {"10.1.0.1 z Corvo Harbour"}},
       {"servers in the order they answered", kCorvoRequestPort, kWindowedMs,
-       {{Reply({{"10.1.0.3", "255.0.0.0"}}, "b")}, {Reply({{"10.1.0.2", "255.0.0.0"}}, "a")}},
+       {{Reply({{"10.1.0.3", "255.0.0.0"}}, "b"), nullptr, "10.1.0.3"},
+        {Reply({{"10.1.0.2", "255.0.0.0"}}, "a"), nullptr, "10.1.0.2"}},
        {"10.1.0.3 b Corvo Harbour", "10.1.0.2 a Corvo Harbour"}},
       {"request magic", kCorvoRequestPort, kWindowedMs, {{Reply({{"10.1.0.1", "255.0.0.0"}}, "q", kRequestMagic)}, after},
        {afterLine}},
@@ -324,24 +344,82 @@ TEST_F(DiscoveryNet, ListsWhatTheRepliesAllowAndSurvivesHostileOnes) {
 // A broadcast also reaches the sender's own namespace: a responder there answers before the
 // discovery can have started its first receive.
 TEST_F(DiscoveryNet, AReplyBeforeTheFirstReceiveIsKept) {
-  Responder responder(client_, kCorvoRequestPort, {{Reply({{"10.1.0.1", "255.0.0.0"}}, "early")}});
+  Responder responder(client_, kCorvoRequestPort, {{Reply({{"10.1.2.3", "255.0.0.0"}}, "early")}});
   ASSERT_TRUE(responder.Ok());
   const Outcome found = DiscoverIn(client_, kCorvoRequestPort, 400);
   EXPECT_TRUE(responder.ReplyPortBound()) << "the reply port is bound before the request goes out";
-  EXPECT_EQ(found.servers, std::vector<std::string>{"10.1.0.1 early Corvo Harbour"});
+  EXPECT_EQ(found.servers, std::vector<std::string>{"10.1.2.3 early Corvo Harbour"});
 }
 
-TEST_F(DiscoveryNet, AFloodOfForgedRepliesIsCapped) {
-  std::vector<Datagram> flood;
+// Which reply lists which server, by the address it came from and this computer's own masks.
+TEST(DiscoveryReplies, ListedOnlyFromTheAddressTheyNameInsideOurSubnets) {
+  AdapterRecord local;
+  AddPair(local, Ip4("255.0.0.0"), Ip4("10.1.2.3"));
+  AddPair(local, Ip4("255.255.255.0"), Ip4("192.168.200.2"));
+  AdapterRecord none;
+  auto reply = [](std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    const Bytes b = Reply(pairs, "rip");
+    AdapterRecord r;
+    EXPECT_EQ(ParseReply(b.data(), b.size(), r), kRecordOk);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    const AdapterRecord* local;
+    AdapterRecord reply;
+    const char* source;
+    const char* listed;  // null: nothing
+  } cases[] = {
+      {"genuine", &local, reply({{"10.1.0.1", "255.0.0.0"}}), "10.1.0.1", "10.1.0.1"},
+      {"genuine, its second address", &local, reply({{"172.16.0.1", "255.255.0.0"}, {"192.168.200.9", "255.255.255.0"}}),
+       "192.168.200.9", "192.168.200.9"},
+      {"a narrower mask of its own", &local, reply({{"10.9.9.9", "255.255.255.252"}}), "10.9.9.9", "10.9.9.9"},
+      {"source differs from the address listed", &local, reply({{"10.1.0.1", "255.0.0.0"}}), "10.1.0.7", nullptr},
+      {"outside our subnets, forged wide mask", &local, reply({{"11.0.0.9", "254.0.0.0"}}), "11.0.0.9", nullptr},
+      {"outside our subnets, mask of everything but one bit", &local, reply({{"138.1.2.3", "10.0.0.0"}}), "138.1.2.3",
+       nullptr},
+      {"outside our subnets by our mask", &local, reply({{"192.168.201.5", "255.255.0.0"}}), "192.168.201.5", nullptr},
+      {"listed with a zero mask", &local, reply({{"10.1.0.1", "0.0.0.0"}}), "10.1.0.1", nullptr},
+      {"source 0.0.0.0", &local, reply({{"0.0.0.0", "255.0.0.0"}}), "0.0.0.0", nullptr},
+      {"no local adapters", &none, reply({{"10.1.0.1", "255.0.0.0"}}), "10.1.0.1", nullptr},
+      {"no pairs", &local, reply({}), "10.1.0.1", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DiscoveredServer> result;
+    EXPECT_EQ(AddReply(*c.local, c.reply, Ip4(c.source), kCorvoRequestPort, result), c.listed != nullptr);
+    ASSERT_EQ(result.size(), c.listed ? 1u : 0u);
+    if (c.listed) {
+      EXPECT_EQ(result[0].address, c.listed);
+      EXPECT_EQ(result[0].hostName, "rip");
+    }
+  }
+}
+
+TEST(DiscoveryReplies, OneRecordPerServerAndAFloodIsCapped) {
+  AdapterRecord local;
+  AddPair(local, Ip4("255.0.0.0"), Ip4("10.1.2.3"));
+  AddPair(local, Ip4("255.255.255.0"), Ip4("192.168.200.2"));
+  auto reply = [](std::initializer_list<std::pair<const char*, const char*>> pairs) {
+    const Bytes b = Reply(pairs, "rip");
+    AdapterRecord r;
+    ParseReply(b.data(), b.size(), r);
+    return r;
+  };
+  std::vector<DiscoveredServer> result;
+  const AdapterRecord both = reply({{"10.1.0.1", "255.0.0.0"}, {"192.168.200.1", "255.255.255.0"}});
+  EXPECT_TRUE(AddReply(local, both, Ip4("10.1.0.1"), kCorvoRequestPort, result));
+  EXPECT_FALSE(AddReply(local, both, Ip4("10.1.0.1"), kCorvoRequestPort, result));
+  EXPECT_FALSE(AddReply(local, both, Ip4("192.168.200.1"), kCorvoRequestPort, result)) << "its other adapter";
+  ASSERT_EQ(result.size(), 1u);
+
   for (int i = 0; i < 200; ++i) {
     const std::string address = "10.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
-    flood.push_back({Reply({{address.c_str(), "255.0.0.0"}}, "forged")});
+    AddReply(local, reply({{address.c_str(), "255.0.0.0"}}), Ip4(address.c_str()), kVqRequestPort, result);
   }
-  Responder responder(server_, kCorvoRequestPort, flood);
-  ASSERT_TRUE(responder.Ok());
-  const Outcome found = DiscoverIn(client_, kCorvoRequestPort, 1500);
-  ASSERT_EQ(found.servers.size(), kMaxServers);
-  EXPECT_EQ(found.servers.front(), "10.2.0.1 forged Corvo Harbour");
+  ASSERT_EQ(result.size(), kMaxServers);
+  EXPECT_EQ(result[1].address, "10.2.0.1");
+  EXPECT_EQ(result[1].typeLabel, "KOV VQ");
 }
 
 TEST_F(DiscoveryNet, ABusyReplyPortEndsTheDiscoveryAtOnce) {

@@ -36,7 +36,9 @@ int clPropertyConnector::CreateAndInstallORV() {
   condition.resolutionText = m_resolutionText;
   condition.printModeValue = m_printModeValue;
   condition.printModeName = m_printModeName;
-  condition.printDirectionValue = m_printDirectionValue;
+  // A printer without directions may be installed with its lone placeholder picked again; its link
+  // carries no direction (-1), as after a fill, never the placeholder's data.
+  condition.printDirectionValue = m_printDirectionValue == kPlaceholderData ? -1 : m_printDirectionValue;
   condition.iccProfilePath = m_iccProfilePath;
 
   InstallTarget target;

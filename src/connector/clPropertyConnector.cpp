@@ -101,6 +101,24 @@ bool clPropertyConnector::HoldsSingleItem(int id) const {
          FindItemByData(m_pParentWindow, id, kPlaceholderData, wxNOT_FOUND) == wxNOT_FOUND;
 }
 
+bool clPropertyConnector::HoldsUnchosenItemAbove(int level) const {
+  const auto unchosen = [](int data) { return data < 0 && data != kPlaceholderData; };
+  if (level > capability::kLevelPrinter && unchosen(m_printerId)) return true;
+  if (level > kLevelInk && unchosen(m_inkValue)) return true;
+  if (level > kLevelMediaType && unchosen(m_mediaTypeId) && !HoldsSingleItem(kIdMediaType)) return true;
+  // The placeholder decodes to 0 x -9999.
+  const bool resolutionPlaceholder = m_resolutionX == 0 && m_resolutionY == kPlaceholderData;
+  if (level > kLevelResolution && !resolutionPlaceholder && (m_resolutionX < 0 || m_resolutionY < 0)) return true;
+  return level > kLevelPrintMode && unchosen(m_printModeValue) && !HoldsSingleItem(kIdPrintMode);
+}
+
+// A list below an unchosen placeholder keeps its items, disabled, until that level is picked again.
+// Below a server item with a negative id it holds only its placeholder: that pick admits nothing, so
+// an earlier pick's items would offer what the server never admitted there.
+void clPropertyConnector::ClearUnlessPlaceholderAbove(wxItemContainer* choice, int level) {
+  if (choice && HoldsUnchosenItemAbove(level)) ReplaceItems(choice, true, {});
+}
+
 void clPropertyConnector::ReadSelection(int id, int& data, wxString& text) const {
   data = GetSelectedData(m_pParentWindow, id, -1);
   text = GetChoiceText(m_pParentWindow, id, wxString());
@@ -137,7 +155,11 @@ void clPropertyConnector::RefillChoice(int id, int level, const std::vector<capa
                                        wxString& text) {
   const int previous = GetSelectedData(m_pParentWindow, id, -1);
   wxItemContainer* choice = FindChoice(m_pParentWindow, id);
-  if (choice && IsSelectionComplete(level)) ReplaceItems(choice, capability::ShowsPlaceholder(items.size()), items);
+  if (choice && IsSelectionComplete(level)) {
+    ReplaceItems(choice, capability::ShowsPlaceholder(items.size()), items);
+  } else {
+    ClearUnlessPlaceholderAbove(choice, level);
+  }
   const int found = FindItemByData(m_pParentWindow, id, previous, wxNOT_FOUND);
   SetSelection(m_pParentWindow, id, found != wxNOT_FOUND ? found : 0);
   ReadSelection(id, data, text);
@@ -231,6 +253,7 @@ int clPropertyConnector::FillPrintDirections() {
     ReplaceItems(choice, capability::ShowsPlaceholder(directions.values.size()), directions.values);
     selection = directions.ShownSelection();
   } else {
+    ClearUnlessPlaceholderAbove(choice, kLevelPrintDirection);
     // The list keeps its items; the default still selects within them, or the first.
     const long long count = GetItemCount(m_pParentWindow, kIdPrintDirection, 0);
     selection = directions.defaultIndex >= 0 && directions.defaultIndex < count
@@ -415,7 +438,9 @@ void clPropertyConnector::UpdateControls() {
   const bool m = m_mediaTypeId >= 0 || HoldsSingleItem(kIdMediaType);
   const bool r = m_resolutionX > 0 && m_resolutionY > 0;
   const bool q = m_printModeValue >= 0 || HoldsSingleItem(kIdPrintMode);
-  const bool d = m_printDirectionValue >= 0 || HoldsSingleItem(kIdPrintDirection);
+  // A printer without a print-direction option leaves the list with its placeholder alone: that is
+  // its whole choice, unlike a media type or print mode list emptied by the picks above it.
+  const bool d = m_printDirectionValue >= 0 || GetItemCount(m_pParentWindow, kIdPrintDirection, 0) == 1;
   const bool f = !m_iccProfilePath.empty();
   EnableControl(parent, kIdInk, p);
   EnableControl(parent, kIdMediaType, p && i);

@@ -115,6 +115,11 @@ class clPropertyConnector : public clPropertyBase {
   void ReadSelection(int id, int& data, wxString& text) const;
   // True when the list holds one item that is not the placeholder.
   bool HoldsSingleItem(int id) const;
+  // True when a level above `level` shows a server item that chooses nothing (an id below zero), as
+  // opposed to its placeholder.
+  bool HoldsUnchosenItemAbove(int level) const;
+  // The list's items as a fill leaves them when the levels above are not all chosen.
+  void ClearUnlessPlaceholderAbove(wxItemContainer* choice, int level);
   void DecodeResolution(int data);
   void ShowIccPath();
   wxString PrinterShortName();

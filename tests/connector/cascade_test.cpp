@@ -4,6 +4,7 @@
 #include "ComGUIManager.h"
 #include "ConnectorTestSupport.h"
 #include "DialogSeam.h"
+#include "OrvFile.h"
 #include "PropertiesConnector.h"
 #include "TempFolder.h"
 #include "clPropertyConnector.h"
@@ -490,6 +491,78 @@ TEST_F(CascadeTest, PlaceholderAloneIsNoChoice) {
   PickText(Panel(), C::kIdInk, wxS("Pigment"));
   EXPECT_EQ(List(C::kIdMediaType), (Items{{"Satin", 40}}));
   EXPECT_TRUE(ReadEnabled(Panel()).install);
+}
+
+// One printer whose every list holds a single item and which offers no print direction at all.
+std::string PlainPrinterWithoutDirections() {
+  const std::string media = kInfo + "Media/Spec/";
+  return PrinterXml(310, Manufacturer(310, "Plain RGB", "PL") + IntList(kInfo + "Color/LinMode", "37") +
+                             IntList(kInfo + "Halftone/Version", "2") + IntList(kInfo + "Ink/Value", "1") +
+                             TextList(kInfo + "Ink/Name", {"Dye"}) + IntList(media + "TypeID", "40") +
+                             TextList(media + "TypeName", {"Satin"}) + DoubleList(kInfo + "Resolution/X", "600") +
+                             DoubleList(kInfo + "Resolution/Y", "600") + IntList(kInfo + "Quality/Value", "5") +
+                             TextList(kInfo + "Quality/Name", {"Standard"}) + IntList(kInfo + "Quality/Index", "0"));
+}
+
+TEST_F(CascadeTest, PrinterWithoutPrintDirectionsInstallsWithoutOne) {
+  Open(DescriptionXml("    <value key=\"System/Folders/PaperProfiles\" type=\"text\" root-path=\"yes\">"
+                      "System/Folders/PaperProfiles</value>\n",
+                      {PlainPrinterWithoutDirections()}));
+  frame->connector->SetIccProfile(wxString::FromUTF8(kRgbProfile));
+  PickText(Panel(), C::kIdPrinter, wxS("Plain RGB"));
+  Type(Panel(), C::kIdMediaName, wxS("Satin"));
+  EXPECT_EQ(List(C::kIdPrintDirection), kPlaceholderOnly);
+  ExpectEnabled(Panel(), {true, true, true, true, true, true, true});
+
+  // Picking the lone placeholder again changes nothing: the link still carries no direction.
+  for (bool pickPlaceholder : {false, true}) {
+    SCOPED_TRACE(pickPlaceholder ? "placeholder picked" : "as filled");
+    if (pickPlaceholder) Pick(Panel(), C::kIdPrintDirection, 0);
+    ASSERT_TRUE(ReadEnabled(Panel()).install);
+    Click(Panel(), C::kIdInstall);
+    EXPECT_EQ(Utf8(StatusLine(Panel())->GetLabel()), "Profile successfully connected");
+    int links = 0;
+    for (const auto& [path, bytes] : trellis::test::FilesBelow(emulator->Root() + "/System/Folders/PaperProfiles")) {
+      if (path.size() < 4 || path.compare(path.size() - 4, 4, ".orv") != 0) continue;
+      ++links;
+      orvfile::Contents c;
+      ASSERT_EQ(orvfile::Decode(bytes.data(), bytes.size(), c), orvfile::kOk);
+      EXPECT_EQ(c.block.printDirection, -1);
+    }
+    EXPECT_EQ(links, 1);
+    trellis::test::RemoveTree(emulator->Root() + "/System/Folders/PaperProfiles/My Profiles");
+  }
+}
+
+TEST_F(CascadeTest, PickWithANegativeIdEmptiesTheListsBelow) {
+  // Ink -3 and media type -7 are items of the server's lists, but ids below zero choose nothing.
+  const std::string media = kInfo + "Media/Spec/";
+  Open(DescriptionXml(
+      "", {PrinterXml(320, Manufacturer(320, "Minus RGB", "MI") + IntList(kInfo + "Color/LinMode", "37") +
+                               IntList(kInfo + "Ink/Value", "1 -3") + TextList(kInfo + "Ink/Name", {"CMYK", "Minus"}) +
+                               IntList(media + "TypeID", "10 -7") + TextList(media + "TypeName", {"Glossy", "Void"}) +
+                               DoubleList(kInfo + "Resolution/X", "720 360") +
+                               DoubleList(kInfo + "Resolution/Y", "720 360") + IntList(kInfo + "Quality/Value", "1 3") +
+                               TextList(kInfo + "Quality/Name", {"Draft", "Fine"}) +
+                               IntList(kInfo + "Quality/Index", "0 1 0 1") + Directions())}));
+  const int below[] = {C::kIdMediaType, C::kIdResolution, C::kIdPrintMode, C::kIdPrintDirection};
+  const struct {
+    int id;
+    const char* negative;
+    const int* first;  // the first list below the pick
+  } cases[] = {{C::kIdInk, "Minus", &below[0]}, {C::kIdMediaType, "Void", &below[1]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.negative);
+    PickText(Panel(), C::kIdPrinter, wxS("Minus RGB"));
+    PickText(Panel(), C::kIdInk, wxS("CMYK"));
+    PickText(Panel(), C::kIdMediaType, wxS("Glossy"));
+    PickText(Panel(), C::kIdResolution, wxS("720 x 720 dpi"));
+    PickText(Panel(), C::kIdPrintMode, wxS("Fine"));
+    ASSERT_EQ(List(C::kIdPrintDirection).size(), 3u);
+    PickText(Panel(), c.id, wxString::FromUTF8(c.negative));
+    for (const int* id = c.first; id != std::end(below); ++id) EXPECT_EQ(List(*id), kPlaceholderOnly) << *id;
+    EXPECT_FALSE(ReadEnabled(Panel()).install);
+  }
 }
 
 TEST_F(CascadeTest, ShowStatusTexts) {

@@ -99,6 +99,10 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
                         "; admitted: " + Quoted(list.items);
         return outcome;
       }
+    } else if (level == capability::kLevelPrintDirection && list.items.empty()) {
+      // A printer without a print-direction option: its link carries none, as the window's does.
+      chosen[i] = capability::Item{wxString(), -1};
+      break;
     } else {
       const int index = list.selected - (list.placeholder ? 1 : 0);
       if (index < 0 || index >= static_cast<int>(list.items.size())) {

@@ -24,7 +24,7 @@ ctest --output-on-failure -j"$jobs"
 # the login dialog, the debug log and the saved files once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build of their own.
 # Leaks inside the GUI toolkit's own libraries are suppressed (scripts/lsan.supp); ours are not.
-sanitized="xml_tests connections_tests session_tests emulator_tests connector_tests capability_tests cli_tests login_tests log_tests"
+sanitized="text_tests xml_tests connections_tests session_tests emulator_tests connector_tests capability_tests cli_tests login_tests log_tests"
 cd "$here"
 quiet cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIS_SANITIZE=ON -DTRELLIS_BENCH=OFF
 # shellcheck disable=SC2086

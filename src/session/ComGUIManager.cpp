@@ -1,11 +1,13 @@
 #include "ComGUIManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <wx/string.h>
 
 #include "CLogger.h"
+#include "ControlChars.h"
 #include "ComGuiLibrary.h"
 #include "platform.h"
 
@@ -23,13 +25,19 @@ int DefaultPort(int serverType) {
   return serverType == 1 ? ComGUIManager::kDefaultPortKov : ComGUIManager::kDefaultPortHarbour;
 }
 
-// Cuts UTF-8 to at most maxBytes without splitting a multi-byte character, so the library never
-// receives a broken sequence at the end of a field.
-std::string CutUtf8(const std::string& text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+// Field sizes of the library's texts, their NUL excluded. A text that does not fit is refused, never
+// cut: a cut path names another file, and a cut name another account.
+constexpr size_t kLoginTextBytes = kLoginTextField - 1;
+constexpr size_t kHostBytes = 255;
+constexpr size_t kTextPairBytes = 1023;
+
+// 0, or the code refusing a text for a NUL-terminated field of maxBytes. A NUL would end the text
+// early; other controls are refused unless allowed (a password may hold them).
+int CheckFieldText(const std::string& utf8, size_t maxBytes, bool allowControls = false) {
+  if (utf8.find('\0') != std::string::npos) return ComGUIManager::kErrorControlCharacter;
+  if (!allowControls && text::HasControlCharacters(utf8)) return ComGUIManager::kErrorControlCharacter;
+  if (utf8.size() > maxBytes) return ComGUIManager::kErrorPathTooLong;
+  return 0;
 }
 
 std::string ToUtf8(const wxString& text) {
@@ -37,10 +45,18 @@ std::string ToUtf8(const wxString& text) {
   return std::string(utf8.data(), utf8.length());
 }
 
+// The text has passed CheckFieldText for kLoginTextBytes.
 void WriteText(unsigned char* record, uint32_t offset, const std::string& text) {
-  const std::string cut = CutUtf8(text, kLoginTextField - 1);
   std::memset(record + offset, 0, kLoginTextField);
-  std::memcpy(record + offset, cut.data(), cut.size());
+  std::memcpy(record + offset, text.data(), std::min(text.size(), kLoginTextBytes));
+}
+
+// The bytes the file system knows a local path by, for the library that opens it; UTF-8 when the
+// file-name encoding cannot name it (the library then reports the file unreadable).
+std::string LocalPathBytes(const wxString& path) {
+  const wxCharBuffer bytes = path.fn_str();
+  if (bytes.data() && bytes.length() > 0) return std::string(bytes.data(), bytes.length());
+  return ToUtf8(path);
 }
 
 void WriteInt(unsigned char* record, uint32_t offset, int32_t value) {
@@ -56,6 +72,12 @@ int32_t ReadInt(const unsigned char* record, uint32_t offset) {
 std::string ReadText(const unsigned char* record, uint32_t offset) {
   const char* text = reinterpret_cast<const char*>(record + offset);
   return std::string(text, strnlen(text, kLoginTextField - 1));
+}
+
+int CheckLoginTexts(const std::string& user, const std::string& password, const std::string& host) {
+  if (const int refused = CheckFieldText(user, kLoginTextBytes)) return refused;
+  if (const int refused = CheckFieldText(password, kLoginTextBytes, true)) return refused;
+  return CheckFieldText(host, kLoginTextBytes);
 }
 
 }  // namespace
@@ -148,7 +170,13 @@ int ComGUIManager::IsAlive(const wxString& host, int port, int slot) {
   if (slot >= kSlotCount) return kErrorSlot;
   Slot& s = m_slots[slot];
 
-  std::string hostText = CutUtf8(ToUtf8(host), 255);
+  std::string hostText = ToUtf8(host);
+  if (const int refused = CheckFieldText(hostText, kHostBytes)) {
+    s.prepared = false;
+    s.loggedIn = false;
+    s.container = nullptr;
+    return refused;
+  }
   if (hostText.empty()) hostText = ReadText(s.loginRecord, kLoginOffsetHost);
 
   uint32_t address = 0;
@@ -181,10 +209,12 @@ int ComGUIManager::Initialize(int serverType, const wxString& user, const wxStri
   slot = NormaliseSlot(slot);
   if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
   if (!m_pComGUIInterface.initialize) return kErrorSlot;
+  const std::string userText = ToUtf8(user), passwordText = ToUtf8(password), hostText = ToUtf8(host);
+  if (const int refused = CheckLoginTexts(userText, passwordText, hostText)) return refused;
   unsigned char* record = m_slots[slot].loginRecord;
-  WriteText(record, kLoginOffsetUser, ToUtf8(user));
-  WriteText(record, kLoginOffsetPassword, ToUtf8(password));
-  WriteText(record, kLoginOffsetHost, ToUtf8(host));
+  WriteText(record, kLoginOffsetUser, userText);
+  WriteText(record, kLoginOffsetPassword, passwordText);
+  WriteText(record, kLoginOffsetHost, hostText);
   WriteInt(record, kLoginOffsetPort, port);
   WriteInt(record, kLoginOffsetRequest, s_nextRequestNumber++);
   WriteInt(record, kLoginOffsetMagic, static_cast<int32_t>(kLoginMagic));
@@ -200,9 +230,11 @@ int ComGUIManager::Login(int serverType, const wxString& user, const wxString& p
   if (slot >= kSlotCount || !m_slots[slot].prepared) return kErrorSlot;
   if (!m_pComGUIInterface.ComLogin) return kErrorSlot;
   Slot& s = m_slots[slot];
-  if (!user.empty()) WriteText(s.loginRecord, kLoginOffsetUser, ToUtf8(user));
-  if (!password.empty()) WriteText(s.loginRecord, kLoginOffsetPassword, ToUtf8(password));
-  if (!host.empty()) WriteText(s.loginRecord, kLoginOffsetHost, ToUtf8(host));
+  const std::string userText = ToUtf8(user), passwordText = ToUtf8(password), hostText = ToUtf8(host);
+  if (const int refused = CheckLoginTexts(userText, passwordText, hostText)) return refused;
+  if (!userText.empty()) WriteText(s.loginRecord, kLoginOffsetUser, userText);
+  if (!passwordText.empty()) WriteText(s.loginRecord, kLoginOffsetPassword, passwordText);
+  if (!hostText.empty()) WriteText(s.loginRecord, kLoginOffsetHost, hostText);
   if (port > 0) WriteInt(s.loginRecord, kLoginOffsetPort, port);
   if (option > 0) WriteInt(s.loginRecord, kLoginOffsetOption, option);
 
@@ -266,7 +298,11 @@ int ComGUIManager::SendTextPair(const wxString& text1, const wxString& text2, bo
   if (!s.loggedIn) return kErrorNoSession;
   ComTextPairFn pair = flag ? m_pComGUIInterface.textPairB : m_pComGUIInterface.textPairA;
   if (!pair) return kErrorSlot;
-  const std::string first = CutUtf8(ToUtf8(text1), 1023);
-  const std::string second = CutUtf8(ToUtf8(text2), 1023);
+  // Control characters are checked on the text as given, the length on the bytes that are sent.
+  if (const int refused = CheckFieldText(ToUtf8(text1), std::string::npos)) return refused;
+  const std::string first = LocalPathBytes(text1);
+  const std::string second = ToUtf8(text2);
+  if (const int refused = CheckFieldText(first, kTextPairBytes, true)) return refused;
+  if (const int refused = CheckFieldText(second, kTextPairBytes)) return refused;
   return pair(ReadInt(s.loginRecord, kLoginOffsetSession), first.c_str(), second.c_str());
 }

@@ -37,6 +37,9 @@ class ComGUIManager {
   ComGUIManager(const ComGUIManager&) = delete;
   ComGUIManager& operator=(const ComGUIManager&) = delete;
 
+  // Texts go to the library whole or not at all: a host above 255 bytes (UTF-8), a user, password or
+  // host above 127 in the login record gives kErrorPathTooLong; a NUL anywhere, or another control
+  // character in a user or host, kErrorControlCharacter. Nothing is written or called then.
   int IsAlive(const wxString& host, int port, int slot);
   int Initialize(int serverType, const wxString& user, const wxString& password, const wxString& host,
                  int port, int slot);
@@ -47,7 +50,9 @@ class ComGUIManager {
   int SelectSlot(int slot);
   bool IsLoggedIn() const;
   // flag false: hand the local file (text1) to the server path (text2); true: the library's other pair
-  // operation.
+  // operation. text1 goes in the file-name encoding (the bytes the file is opened by), text2 in
+  // UTF-8. Either holding a control character gives kErrorControlCharacter, either above the field's
+  // 1023 bytes kErrorPathTooLong, before the library is called.
   int SendTextPair(const wxString& text1, const wxString& text2, bool flag);
 
   // Server-ticket reads on the current slot. Keys are narrow UTF-8 paths such as "System/ServerName".

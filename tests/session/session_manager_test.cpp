@@ -270,16 +270,51 @@ TEST_F(SessionTest, DefaultPortsByServerType) {
   EXPECT_EQ(RecordInt(record, kLoginOffsetPort), 50205);
 }
 
-TEST_F(SessionTest, LongTextsAreCutWithoutBreakingCharacters) {
+// Texts reach the library whole or not at all: none is cut to its field, and a NUL or another control
+// character is refused before anything is written into the record or the library is called.
+TEST_F(SessionTest, LoginTextsThatDoNotFitAreRefusedNotCut) {
   auto m = NewManager();
   ASSERT_EQ(m->IsAlive(W("127.0.0.1"), emulator_.Port(), 0), 0);
-  // 126 ASCII bytes and a two-byte character: the character does not fit the 127 bytes.
-  const std::string user = std::string(126, 'u') + "\xC3\xA4" + "tail";
-  ASSERT_EQ(m->Initialize(0, W(user.c_str()), W("p"), W("127.0.0.1"), emulator_.Port(), 0), 0);
-  EXPECT_EQ(RecordText(m->GetLoginRecord(0), kLoginOffsetUser), std::string(126, 'u'));
-  const std::string exact = std::string(125, 'v') + "\xC3\xA4" + "tail";
-  ASSERT_EQ(m->Initialize(0, W(exact.c_str()), W("p"), W("127.0.0.1"), emulator_.Port(), 0), 0);
-  EXPECT_EQ(RecordText(m->GetLoginRecord(0), kLoginOffsetUser), std::string(125, 'v') + "\xC3\xA4");
+  const unsigned char* record = m->GetLoginRecord(0);
+  const std::string exact = std::string(125, 'v') + "\xC3\xA4";  // 127 bytes, the field's room
+  struct Case {
+    const char* name;
+    std::string user, password, host;
+    int code;
+  } cases[] = {
+      {"user of 127 bytes", exact, "p", "127.0.0.1", 0},
+      {"password with a tab", "admin", "q\tx", "127.0.0.1", 0},
+      {"user of 128 bytes, a character across the end", std::string(126, 'u') + "\xC3\xA4", "p", "127.0.0.1", -2016},
+      {"password of 128 bytes", "admin", std::string(128, 'p'), "127.0.0.1", -2016},
+      {"host of 128 bytes", "admin", "p", std::string(128, 'h'), -2016},
+      {"NUL in the user", std::string("ad\0min", 6), "p", "127.0.0.1", -2017},
+      {"NUL in the password", "admin", std::string("qo\0rbe", 6), "127.0.0.1", -2017},
+      {"line feed in the user", "ad\nmin", "p", "127.0.0.1", -2017},
+      {"escape in the host", "admin", "p", "127.0.0.1\x1b[2J", -2017},
+      {"C1 control in the user", "ad\xC2\x85min", "p", "127.0.0.1", -2017},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxString user = wxString::FromUTF8(c.user.data(), c.user.size());
+    const wxString password = wxString::FromUTF8(c.password.data(), c.password.size());
+    const wxString host = wxString::FromUTF8(c.host.data(), c.host.size());
+    const std::string before(reinterpret_cast<const char*>(record), kLoginRecordSize);
+    EXPECT_EQ(m->Initialize(0, user, password, host, emulator_.Port(), 0), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(RecordText(record, kLoginOffsetUser), c.user);
+      EXPECT_EQ(RecordText(record, kLoginOffsetPassword), c.password);
+      continue;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), kLoginRecordSize), before);
+    EXPECT_EQ(m->Login(0, user, password, host, emulator_.Port(), 0, 0), c.code);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record), kLoginRecordSize), before);
+    EXPECT_FALSE(m->IsLoggedIn());
+  }
+  // The alive test's host has 255 bytes of room.
+  EXPECT_EQ(m->IsAlive(W(std::string(256, 'h').c_str()), emulator_.Port(), 0), -2016);
+  EXPECT_EQ(m->IsAlive(wxString::FromUTF8("127.0.0.1\0.evil", 15), emulator_.Port(), 0), -2017);
+  EXPECT_FALSE(m->IsSlotPrepared(0));
+  EXPECT_EQ(m->IsAlive(W(std::string(255, 'h').c_str()), emulator_.Port(), 0), -2005);
 }
 
 // The counter is process-wide, so the check runs in a fresh process of this test binary, with its own
@@ -359,6 +394,36 @@ TEST_F(SessionTest, SendTextPair) {
   // Refusals of the library pass through unchanged.
   EXPECT_EQ(m->SendTextPair(W(local.c_str()), W("/etc/trellis-outside.icc"), false), -107);
   EXPECT_EQ(m->SendTextPair(W(folder_.File("missing.icc").c_str()), W("x.icc"), true), -108);
+
+  // Paths are sent whole or refused: 1023 bytes fit the field, 1024 do not, and a character is never
+  // split at its end; NUL or another control character in either path is refused. Nothing arrives.
+  std::string fits;
+  for (char c : {'a', 'b', 'c', 'd'}) fits += std::string(250, c) + "/";
+  fits += std::string(1023 - fits.size() - 4, 'x') + ".icc";
+  ASSERT_EQ(fits.size(), 1023u);
+  EXPECT_EQ(m->SendTextPair(W(local.c_str()), W(fits.c_str()), false), 0);
+  EXPECT_EQ(ReadFile(emulator_.Root() + "/" + fits), std::string(70000, 'p'));
+  const auto held = trellis::test::FilesBelow(emulator_.Root());
+  struct Refused {
+    const char* name;
+    std::string local, remote;
+    int code;
+  } refused[] = {
+      {"server path of 1024 bytes", local, fits + "c", -2016},
+      {"a two-byte character across the end", local, std::string(1022, 'e') + "\xC3\xA4", -2016},
+      {"local path of 1024 bytes", "/" + std::string(1023, 'l'), "y.icc", -2016},
+      {"NUL in the server path", local, std::string("link.orv\0.icc", 13), -2017},
+      {"line feed in the server path", local, "a\n.icc", -2017},
+      {"escape in the local path", folder_.File("a\x1b[0m.icc"), "b.icc", -2017},
+      {"NUL in the local path", local + std::string("\0x", 2), "c.icc", -2017},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(m->SendTextPair(wxString::FromUTF8(r.local.data(), r.local.size()),
+                              wxString::FromUTF8(r.remote.data(), r.remote.size()), false),
+              r.code);
+  }
+  EXPECT_EQ(trellis::test::FilesBelow(emulator_.Root()), held);
 }
 
 TEST_F(SessionTest, TicketReadsOfEveryType) {

@@ -3,6 +3,10 @@
 #include <wx/intl.h>
 #include <wx/string.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 #define TRELLIS_WX28(code, name) {code, #name, wxLANGUAGE_##name}
@@ -184,9 +188,49 @@ wxString LanguageSuffix(uint32_t identifier) {
   return wxS(".en");
 }
 
+namespace {
+
+bool IsSet(const char* value) { return value && *value; }
+
+// "de_DE.UTF-8@euro" as "de_DE", looked up whole, then as its language alone.
+int LookUpLocaleName(const std::string& name) {
+  const std::string bare = name.substr(0, name.find_first_of(".@"));
+  if (bare.empty()) return wxLANGUAGE_UNKNOWN;
+  if (const wxLanguageInfo* info = wxLocale::FindLanguageInfo(wxString::FromUTF8(bare))) return info->Language;
+  const size_t country = bare.find('_');
+  if (country == std::string::npos || country == 0) return wxLANGUAGE_UNKNOWN;
+  const wxLanguageInfo* info = wxLocale::FindLanguageInfo(wxString::FromUTF8(bare.substr(0, country)));
+  return info ? info->Language : wxLANGUAGE_UNKNOWN;
+}
+
+}  // namespace
+
+int MessageLanguage(const MessageLocaleVariables& v) {
+  const char* locale = IsSet(v.lcAll) ? v.lcAll : IsSet(v.lcMessages) ? v.lcMessages : IsSet(v.lang) ? v.lang : "C";
+  const std::string name(locale);
+  // gettext itself ignores LANGUAGE in the C locale, and so do the toolkit's own texts.
+  const bool neutral = name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+  if (neutral) return wxLANGUAGE_ENGLISH_US;
+  if (IsSet(v.language)) {
+    const std::string list(v.language);
+    for (size_t start = 0; start <= list.size();) {
+      const size_t end = std::min(list.find(':', start), list.size());
+      const int language = LookUpLocaleName(list.substr(start, end - start));
+      if (language != wxLANGUAGE_UNKNOWN) return language;
+      start = end + 1;
+    }
+  }
+  return LookUpLocaleName(name);
+}
+
 int SystemLanguage() {
   if (g_systemLanguageOverride != kNoSystemLanguageOverride) return g_systemLanguageOverride;
-  return wxLocale::GetSystemLanguage();
+  MessageLocaleVariables variables;
+  variables.language = std::getenv("LANGUAGE");
+  variables.lcAll = std::getenv("LC_ALL");
+  variables.lcMessages = std::getenv("LC_MESSAGES");
+  variables.lang = std::getenv("LANG");
+  return MessageLanguage(variables);
 }
 
 void SetSystemLanguageOverride(int wxLanguage) { g_systemLanguageOverride = wxLanguage; }

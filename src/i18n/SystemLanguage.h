@@ -48,8 +48,23 @@ DictionaryLanguages ChooseDictionaryLanguages(int wx28Code);
 // File-name suffix of a dictionary language, such as ".de"; ".en" for an identifier not in the table.
 wxString LanguageSuffix(uint32_t identifier);
 
-// The system language as a toolkit value: the override when one is set, else
-// wxLocale::GetSystemLanguage().
+// The variables that name the language of messages, each null when unset.
+struct MessageLocaleVariables {
+  const char* language = nullptr;    // LANGUAGE: a colon-separated list of preferences
+  const char* lcAll = nullptr;       // LC_ALL
+  const char* lcMessages = nullptr;  // LC_MESSAGES
+  const char* lang = nullptr;        // LANG
+};
+
+// The language of messages as a toolkit value, as gettext picks it: the first entry of LANGUAGE that
+// names a known language, unless the messages locale is C or POSIX; else the messages locale, the
+// first set of LC_ALL, LC_MESSAGES and LANG. Codesets and modifiers ("de_DE.UTF-8@euro") are ignored;
+// a country the toolkit does not know falls back to its language. wxLANGUAGE_UNKNOWN when nothing
+// names a known language.
+int MessageLanguage(const MessageLocaleVariables& variables);
+
+// The system language as a toolkit value: the override when one is set, else the language of
+// messages of this process's environment.
 int SystemLanguage();
 
 // Makes SystemLanguage() answer the given toolkit value; kNoSystemLanguageOverride restores the real

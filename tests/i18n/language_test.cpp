@@ -128,8 +128,49 @@ TEST(DictionaryLanguages, SystemLocalesChooseFiles) {
   }
 }
 
+// The variables that govern messages, in gettext's order; each row names the file it selects.
+TEST(DictionaryLanguages, MessageVariablesChooseFiles) {
+  struct Case {
+    const char* language;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* file;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "de_DE.UTF-8", ".de"},
+      {nullptr, "", "", "fr_FR.UTF-8", ".fr"},
+      {"de", nullptr, nullptr, "en_US.UTF-8", ".de"},
+      {"xx:sv_SE:de", nullptr, nullptr, "en_US.UTF-8", ".se"},   // its first usable entry
+      {":::ja", nullptr, nullptr, "en_GB.UTF-8", ".ja"},
+      {"", nullptr, nullptr, "it_IT.UTF-8", ".it"},              // empty: not set
+      {"de", nullptr, nullptr, nullptr, ".en"},                  // the C locale ignores LANGUAGE
+      {"de", "C.UTF-8", nullptr, "fr_FR.UTF-8", ".en"},
+      {"de", "POSIX", nullptr, nullptr, ".en"},
+      {nullptr, nullptr, "de_DE.UTF-8", "en_US.UTF-8", ".de"},  // LC_MESSAGES before LANG
+      {nullptr, "ja_JP.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", ".ja"},  // LC_ALL before both
+      {"ru", "ja_JP.UTF-8", nullptr, nullptr, ".ru"},             // LANGUAGE before LC_ALL
+      {nullptr, nullptr, nullptr, "pt_BR.ISO-8859-1", ".pt"},
+      {nullptr, nullptr, nullptr, "de_DE@euro", ".de"},
+      {nullptr, nullptr, nullptr, "de_XX.UTF-8", ".de"},         // an unknown country: its language
+      {nullptr, nullptr, nullptr, "he_IL.UTF-8", ".il"},
+      {nullptr, nullptr, nullptr, "zz_ZZ.UTF-8", ".en"},
+      {"zz", nullptr, nullptr, "nl_NL.UTF-8", ".nl"},            // nothing usable in LANGUAGE
+  };
+  for (const auto& c : cases) {
+    MessageLocaleVariables v;
+    v.language = c.language;
+    v.lcAll = c.lcAll;
+    v.lcMessages = c.lcMessages;
+    v.lang = c.lang;
+    const DictionaryLanguages languages = ChooseDictionaryLanguages(Wx28LanguageCode(MessageLanguage(v)));
+    EXPECT_EQ(Suffix(languages.primary), c.file)
+        << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+        << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
 TEST(DictionaryLanguages, OverrideStandsInForTheSystem) {
-  const int real = wxLocale::GetSystemLanguage();
+  const int real = SystemLanguage();
   {
     ScopedSystemLanguage system(wxLANGUAGE_JAPANESE);
     EXPECT_EQ(SystemLanguage(), wxLANGUAGE_JAPANESE);

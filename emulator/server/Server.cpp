@@ -17,7 +17,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "AdapterRecord.h"
+#include "ControlChars.h"
+#include "DiscoveryResponder.h"
 #include "EmuProtocol.h"
 #include "platform.h"
 
@@ -50,7 +51,8 @@ void LogLine(const std::string& line) {
   localtime_r(&ts.tv_sec, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-  std::fprintf(stderr, "%s.%03ld trellis-emulator: %s\n", stamp, ts.tv_nsec / 1000000, line.c_str());
+  std::fprintf(stderr, "%s.%03ld trellis-emulator: %s\n", stamp, ts.tv_nsec / 1000000,
+               text::EscapeForDisplay(line).c_str());
   std::fflush(stderr);
 }
 
@@ -78,7 +80,6 @@ Server::~Server() {
   for (auto& c : connections_) close(c->fd);
   connections_.clear();
   if (listenFd_ >= 0) close(listenFd_);
-  if (udpFd_ >= 0) close(udpFd_);
   if (spareFd_ >= 0) close(spareFd_);
 }
 
@@ -104,16 +105,8 @@ bool Server::Open(std::string& error) {
   port_ = ntohs(addr.sin_port);
 
   if (options_.discovery) {
-    sockaddr_in u{};
-    u.sin_family = AF_INET;
-    u.sin_addr.s_addr = htonl(INADDR_ANY);
-    u.sin_port = htons(static_cast<uint16_t>(options_.discoveryPort));
-    udpFd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    setsockopt(udpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (udpFd_ < 0 || bind(udpFd_, reinterpret_cast<sockaddr*>(&u), sizeof u) != 0 || !SetNonBlocking(udpFd_)) {
-      error = "cannot bind discovery port " + std::to_string(options_.discoveryPort) + ": " + std::strerror(errno);
-      return false;
-    }
+    responder_ = std::make_unique<DiscoveryResponder>(options_.bindAddress, options_.discoveryPort);
+    if (!responder_->Open(error)) return false;
   }
   return true;
 }
@@ -124,7 +117,8 @@ void Server::Run(int wakeFd) {
     fds.clear();
     fds.push_back({wakeFd, POLLIN, 0});
     fds.push_back({listenFd_, POLLIN, 0});
-    fds.push_back({udpFd_, static_cast<short>(udpFd_ >= 0 ? POLLIN : 0), 0});
+    const int udpFd = responder_ ? responder_->Fd() : -1;
+    fds.push_back({udpFd, static_cast<short>(udpFd >= 0 ? POLLIN : 0), 0});
     int64_t now = NowMs();
     int timeout = 1000;
     for (auto& c : connections_) {
@@ -155,7 +149,7 @@ void Server::Run(int wakeFd) {
       }
     }
     if (r > 0 && (fds[1].revents & POLLIN)) Accept();
-    if (r > 0 && udpFd_ >= 0 && (fds[2].revents & POLLIN)) AnswerDiscovery();
+    if (r > 0 && udpFd >= 0 && (fds[2].revents & POLLIN)) responder_->AnswerPending();
 
     // Connections added by Accept() have no pollfd yet; only the first ones were polled.
     size_t polled = fds.size() - 3;
@@ -439,30 +433,6 @@ void Server::HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t 
   }
   if (status != kStatusOk) c.upload.Abort();
   EncodeStatusReply(seq, kOpUpload, status, c.out);
-}
-
-void Server::AnswerDiscovery() {
-  for (int round = 0; round < 64; ++round) {
-    uint8_t buf[512];
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    ssize_t n = recvfrom(udpFd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 0) return;
-    if (discovery::ParseRequest(buf, static_cast<size_t>(n)) != discovery::kRecordOk) continue;
-    discovery::AdapterRecord reply;
-    reply.magic = discovery::kReplyMagic;
-    for (const platform::NetworkAdapter& a : platform::ListNetworkAdapters()) {
-      discovery::AddPair(reply, a.netmask, a.address);
-    }
-    char host[256] = {0};
-    if (gethostname(host, sizeof host - 1) == 0) reply.hostName = host;
-    const std::array<uint8_t, discovery::kRecordSize> datagram = discovery::EncodeRecord(reply);
-    sockaddr_in to = from;
-    to.sin_port = htons(static_cast<uint16_t>(options_.discoveryPort + 1));
-    sendto(udpFd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    LogLine("discovery request from " + PeerName(from) + " answered on port " +
-            std::to_string(options_.discoveryPort + 1));
-  }
 }
 
 }  // namespace emu

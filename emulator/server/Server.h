@@ -14,6 +14,8 @@
 
 namespace emu {
 
+class DiscoveryResponder;
+
 struct ServerOptions {
   std::string bindAddress = "127.0.0.1";
   int port = 50205;
@@ -54,7 +56,6 @@ class Server {
   void ProcessFrames(Connection& c);
   void HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n);
   void HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t n);
-  void AnswerDiscovery();
   int ReplyDelayMs(uint8_t opcode) const;
   void Close(size_t index, const char* why);
 
@@ -62,7 +63,7 @@ class Server {
   RootFolder& root_;
   ServerOptions options_;
   int listenFd_ = -1;
-  int udpFd_ = -1;
+  std::unique_ptr<DiscoveryResponder> responder_;
   int spareFd_ = -1;
   int port_ = 0;
   int32_t nextSession_ = 1000;
@@ -70,7 +71,7 @@ class Server {
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 
-// Timestamped line on stderr.
+// Timestamped line on stderr, control characters escaped: names and paths come from clients.
 void LogLine(const std::string& line);
 
 }  // namespace emu

@@ -304,7 +304,7 @@ TEST(CliDiscover, FindsTheEmulatorOfItsKind) {
   emu.SetDescriptionXml("<emulator-description/>");
   emu.SetKind("vq");
   emu.SetNetworkNamespace(server);
-  emu.AddArguments({"--discovery"});
+  emu.AddArguments({"--discovery", "--bind", "10.7.0.1"});
   ASSERT_TRUE(emu.Start()) << emu.Error();
   TempFolder data("cli-disc");
   PrepareDataFolder(data.Path());

@@ -50,7 +50,7 @@ TEST(Discovery, AnswersInsideItsOwnNetworkNamespaceOnly) {
     emu.SetDescriptionXml(emutest::BasicDescription());
     emu.SetKind(c.kind);
     emu.SetNetworkNamespace(ns.server);
-    emu.AddArguments({"--discovery"});
+    emu.AddArguments({"--discovery", "--bind", "10.231.77.1"});
     ASSERT_TRUE(emu.Start()) << emu.Error();
     std::string reply = Probe(ns, c.port, 3000);
     EXPECT_NE(reply.find("reply from 10.231.77.1 size 140 magic 0x0056a562"), std::string::npos) << reply;

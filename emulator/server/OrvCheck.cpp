@@ -11,27 +11,11 @@ namespace {
 
 constexpr int32_t kCapabilityObject = 5;
 
-// Texts from an upload go into one log line: control bytes are shown, never written.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-bool IsOrvPath(const std::string& serverPath) {
-  if (serverPath.size() < 4) return false;
-  std::string tail = serverPath.substr(serverPath.size() - 4);
+bool IsOrvPath(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
   return tail == ".orv";
 }
@@ -50,13 +34,13 @@ bool CheckOrvFile(const std::string& bytes, const Description& description, std:
     report = "links printer " + std::to_string(c.printerId) + ", which this server does not have";
     return false;
   }
-  report = "printer " + std::to_string(c.printerId) + " '" + Printable(b.printerNames.front()) + "', ink " +
-           std::to_string(b.inkValue) + " '" + Printable(b.inkName) + "', media type " +
-           std::to_string(b.mediaTypeId) + " '" + Printable(b.mediaTypeName) + "', medium '" +
-           Printable(b.mediaName) + "', " + std::to_string(b.resolutionX) + "x" +
+  report = "printer " + std::to_string(c.printerId) + " '" + b.printerNames.front() + "', ink " +
+           std::to_string(b.inkValue) + " '" + b.inkName + "', media type " +
+           std::to_string(b.mediaTypeId) + " '" + b.mediaTypeName + "', medium '" +
+           b.mediaName + "', " + std::to_string(b.resolutionX) + "x" +
            std::to_string(b.resolutionY) + " dpi, print mode " + std::to_string(b.printModeValue) + " '" +
-           Printable(b.printModeName) + "', direction " + std::to_string(b.printDirection) +
-           ", profile '" + Printable(b.iccFileName) + "'";
+           b.printModeName + "', direction " + std::to_string(b.printDirection) +
+           ", profile '" + b.iccFileName + "'";
   return true;
 }
 

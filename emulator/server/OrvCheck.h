@@ -8,8 +8,9 @@ namespace emu {
 
 class Description;
 
-// True when a path names an ORV file (".orv", any case).
-bool IsOrvPath(const std::string& serverPath);
+// True when a file name (the last component of a path, as stored) ends in ".orv", any case. Given a
+// whole path it would be fooled by "x.orv/" or "x.orv/.", which store a file named "x.orv".
+bool IsOrvPath(const std::string& name);
 
 // True when the file is accepted; `report` says which printing condition it links, or why it was
 // refused.

@@ -74,6 +74,11 @@ bool RootFolder::Split(const std::string& serverPath, std::vector<std::string>& 
     }
     if (!inside) return false;
   }
+  // "x.orv/" and "x.orv/." would otherwise store a file "x.orv" under a path that does not say so.
+  if (rest.empty() || rest.back() == '/' || rest == "." ||
+      (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, "/.") == 0)) {
+    return false;
+  }
   size_t i = 0;
   while (i <= rest.size()) {
     size_t slash = rest.find('/', i);
@@ -81,7 +86,7 @@ bool RootFolder::Split(const std::string& serverPath, std::vector<std::string>& 
     std::string part = rest.substr(i, slash - i);
     i = slash + 1;
     if (part.empty() || part == ".") continue;
-    if (part == "..") return false;
+    if (part == ".." || part.size() > NAME_MAX) return false;
     parts.push_back(part);
   }
   return !parts.empty() && parts.size() <= kMaxDepth;
@@ -110,7 +115,7 @@ int RootFolder::OpenFolder(const std::vector<std::string>& parts, size_t n, bool
 
 bool RootFolder::MakeFolders(const std::string& relative) {
   std::vector<std::string> parts;
-  if (!Split(relative, parts)) return false;
+  if (!Split(StripTrailing(relative), parts)) return false;
   int dir = OpenFolder(parts, parts.size(), true);
   if (dir < 0) return false;
   close(dir);

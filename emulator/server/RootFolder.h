@@ -33,6 +33,8 @@ class RootFolder {
     bool Active() const { return fd_ >= 0; }
     uint64_t Written() const { return written_; }
     const std::string& ServerPath() const { return serverPath_; }
+    // The file name the upload is stored under: the path's last component.
+    const std::string& Name() const { return name_; }
     int Append(const uint8_t* data, size_t size);
     // The bytes written so far, when they are no more than `limit`.
     bool ReadBack(std::string& bytes, size_t limit) const;
@@ -53,7 +55,8 @@ class RootFolder {
   int BeginUpload(const std::string& serverPath, Upload& upload);
 
  private:
-  // Splits serverPath into components below the root; false when it would leave the root.
+  // Splits serverPath into components below the root; false when it would leave the root, or when
+  // it names a folder rather than a file (a trailing "/", or "." as last component).
   bool Split(const std::string& serverPath, std::vector<std::string>& parts) const;
   // Opens (creating when asked) the folder of parts[0..n-1]; -1 when refused.
   int OpenFolder(const std::vector<std::string>& parts, size_t n, bool create) const;

@@ -409,8 +409,14 @@ void Server::HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t 
   if (DecodeUpload(p, n, req) != kOk) {
     status = kStatusMalformed;
   } else if (req.offset == 0) {
+    const uint64_t number = ++uploadsBegun_;
     status = root_.BeginUpload(req.serverPath, c.upload);
-    if (status == kStatusPathRefused) LogLine("upload to '" + req.serverPath + "' refused: outside the root");
+    if (status == kStatusPathRefused) {
+      LogLine("upload to '" + req.serverPath + "' refused: outside the root or not a file name");
+    } else if (status == kStatusOk && options_.failUploads.count(number)) {
+      LogLine("upload " + std::to_string(number) + " to '" + req.serverPath + "' fails as asked");
+      status = kStatusIoError;
+    }
   } else if (!c.upload.Active() || c.upload.ServerPath() != req.serverPath || c.upload.Written() != req.offset) {
     status = kStatusUploadOrder;
   }
@@ -418,7 +424,8 @@ void Server::HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t 
     status = kStatusTooLarge;
   }
   if (status == kStatusOk) status = c.upload.Append(req.data.data(), req.data.size());
-  if (status == kStatusOk && req.final && IsOrvPath(req.serverPath)) {
+  // Decided on the name the file is stored under, so that no spelling of the path escapes the check.
+  if (status == kStatusOk && req.final && IsOrvPath(c.upload.Name())) {
     std::string bytes;
     std::string report = "unreadable or too large";
     const bool accepted = c.upload.ReadBack(bytes, orvfile::kMaxFileBytes) &&

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "Description.h"
@@ -30,6 +31,9 @@ struct ServerOptions {
   std::map<int, int> replyDelayByOpcode;
   // False: the whole-object fetch is answered as an unknown opcode, as by a server that predates it.
   bool objectFetch = true;
+  // Test hook: the uploads begun with these numbers (1 = the first this process takes, over all
+  // connections) fail with an I/O error and store nothing.
+  std::set<uint64_t> failUploads;
 };
 
 class Server {
@@ -68,6 +72,7 @@ class Server {
   int port_ = 0;
   int32_t nextSession_ = 1000;
   uint64_t answered_ = 0;
+  uint64_t uploadsBegun_ = 0;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 

@@ -40,6 +40,7 @@ void Usage() {
                "                        [--bind ADDR] [--discovery] [--discovery-port N]\n"
                "                        [--idle-timeout-ms N] [--max-clients N]\n"
                "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]... [--no-object-fetch]\n"
+               "                        [--fail-upload N]...\n"
                "       trellis-emulator --write-large-description FILE [--printers N] [--media N]\n"
                "                        [--resolutions N]\n");
 }
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   emu::ServerOptions options;
   int port = -1, discoveryPort = -1;
   int printers = 40, media = 300, resolutions = 24;
+  int number = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     else if (a == "--max-clients") ok = ToInt(next, 1, 1000, options.maxClients);
     else if (a == "--reply-delay-ms") ok = ToInt(next, 0, 600000, options.replyDelayMs);
     else if (a == "--reply-delay") ok = ParseOpcodeDelay(next, options.replyDelayByOpcode);
+    else if (a == "--fail-upload") ok = ToInt(next, 1, 1000000, number) && options.failUploads.insert(number).second;
     else if (a == "--write-large-description") largeOut = next;
     else if (a == "--printers") ok = ToInt(next, 1, 20000, printers);
     else if (a == "--media") ok = ToInt(next, 1, 5000, media);

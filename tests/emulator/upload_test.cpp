@@ -111,6 +111,55 @@ TEST_F(UploadTest, PathsLeavingTheRootAreRefused) {
   EXPECT_EQ(Send("after.icc"), 0);
 }
 
+// A path must name a file: "x.orv/" and "x.orv/." would store a file "x.orv" under a path that does
+// not end in ".orv", and so pass by the server's check. Whether a file is checked is decided on the
+// name it is stored under.
+TEST_F(UploadTest, PathsNamingAFolderAreRefusedAndTheCheckGoesByTheStoredName) {
+  const std::string cases[] = {
+      "x.orv/", "x.orv/.", "x.orv//", "x.orv/./", "sub/x.orv/", "sub/x.orv/.", "x.icc/", ".", "./", "sub/.",
+      std::string(256, 'n') + ".icc", "sub/" + std::string(256, 'n') + "/x.icc",
+  };
+  for (const std::string& path : cases) {
+    EXPECT_EQ(Send(path), comgui::kErrPathRefused) << path;
+  }
+  EXPECT_FALSE(Exists(emu_.Root() + "/x.orv"));
+  EXPECT_FALSE(Exists(emu_.Root() + "/sub/x.orv"));
+  EXPECT_FALSE(Exists(emu_.Root() + "/x.icc"));
+  // The profile's bytes are no ORV file: every spelling that stores "x.orv" is checked and refused.
+  for (const std::string& path : {std::string("./x.orv"), std::string("sub/./x.ORV"), emu_.Root() + "//x.orv"}) {
+    EXPECT_EQ(Send(path), comgui::kErrRejected) << path;
+  }
+  EXPECT_FALSE(Exists(emu_.Root() + "/x.orv"));
+  EXPECT_FALSE(Exists(emu_.Root() + "/sub/x.ORV"));
+  // A name of NAME_MAX bytes is a name.
+  EXPECT_EQ(Send(std::string(251, 'n') + ".icc"), 0);
+  EXPECT_EQ(ReadFile(emu_.Root() + "/" + std::string(251, 'n') + ".icc"), content_);
+}
+
+// Test hook: --fail-upload N makes the Nth upload the server begins fail with an I/O error, storing
+// nothing; the others are taken as usual.
+TEST(UploadFailureHook, TheChosenUploadsFailAndStoreNothing) {
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(emutest::BasicDescription());
+  emu.AddArguments({"--fail-upload", "2", "--fail-upload", "4"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  const emutest::Session session = emutest::OpenSession(emu.Port());
+  ASSERT_NE(session.container, nullptr);
+  const std::string local = emu.TempFolder() + "/p.icc";
+  std::ofstream(local, std::ios::binary) << "profile";
+  const int32_t expected[] = {0, comgui::kErrServerIo, 0, comgui::kErrServerIo, 0};
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "f" + std::to_string(i + 1) + ".icc";
+    EXPECT_EQ(ComGui().textPairA(session.handle, local.c_str(), name.c_str()), expected[i]) << name;
+    EXPECT_EQ(Exists(emu.Root() + "/" + name), expected[i] == 0) << name;
+  }
+  EXPECT_NE(emu.StderrText().find("upload 2 to 'f2.icc' fails as asked"), std::string::npos) << emu.StderrText();
+  EmulatorProcess bad;
+  bad.SetDescriptionXml(emutest::BasicDescription());
+  bad.AddArguments({"--fail-upload", "0"});
+  EXPECT_FALSE(bad.Start());
+}
+
 TEST_F(UploadTest, LocalFileProblemsAndSessionHandles) {
   EXPECT_EQ(ComGui().textPairA(session_.handle, (emu_.TempFolder() + "/missing.icc").c_str(), "x.icc"),
             comgui::kErrLocalFile);

@@ -27,6 +27,28 @@ ConnectionEntry LocalEntry() {
   return entry;
 }
 
+// Every element of the name below "Previous", empty ones included: position i of each list is
+// server i, so an empty host or type must keep its place (TicketDocument::GetArray skips it).
+wxArrayString ReadList(const TicketDocument& document, const wxString& name) {
+  wxArrayString out;
+  const KovXmlNode* parent = document.Find(wxS("Previous"));
+  for (const KovXmlNode* child = parent ? parent->GetChildren() : nullptr; child; child = child->GetNext()) {
+    if (child->GetType() != KovXmlNode::Element || child->GetName() != name) continue;
+    out.Add(child->GetChildren() ? child->GetChildren()->GetContent() : child->GetContent());
+  }
+  return out;
+}
+
+// Puts the value at the position, filling the positions before it with empty values.
+void PutAt(wxArrayString& list, size_t position, const wxString& value) {
+  while (list.size() < position) list.Add(wxString());
+  if (list.size() == position) {
+    list.Add(value);
+  } else {
+    list[position] = value;
+  }
+}
+
 }  // namespace
 
 int ConnectionEntry::GetPort() const { return ConnectionsFile::PortForServerType(serverTypeLabel); }
@@ -102,11 +124,9 @@ bool ConnectionsFile::IsServerVq(const TicketDocument& document) {
 
 void ConnectionsFile::Read(const TicketDocument& document, StoredConnections& out) {
   out = StoredConnections();
-  wxArrayString ips, hosts, types;
-  const wxArrayString none;
-  document.GetArray(wxS("Previous/Ip"), ips, none);
-  document.GetArray(wxS("Previous/Host"), hosts, none);
-  document.GetArray(wxS("Previous/Type"), types, none);
+  const wxArrayString ips = ReadList(document, wxS("Ip"));
+  const wxArrayString hosts = ReadList(document, wxS("Host"));
+  const wxArrayString types = ReadList(document, wxS("Type"));
 
   out.entries.push_back(LocalEntry());
   if (ips.IsEmpty()) {
@@ -114,6 +134,7 @@ void ConnectionsFile::Read(const TicketDocument& document, StoredConnections& ou
     out.currentHostName = kLocalHostName;
   } else {
     for (size_t i = 0; i < ips.GetCount(); ++i) {
+      if (ips[i].empty()) continue;  // keeps its place in the lists, but names no server
       ConnectionEntry entry;
       entry.address = ips[i];
       entry.hostName = (i < hosts.GetCount() && !hosts[i].empty()) ? hosts[i] : ips[i];
@@ -127,6 +148,7 @@ void ConnectionsFile::Read(const TicketDocument& document, StoredConnections& ou
   document.GetString(wxS("PrnData/Type"), out.serverType, wxString());
   document.GetString(wxS("Login/user"), out.user, wxS("admin"));
   document.GetString(wxS("Login/pass"), out.password, wxS("qorbe"));
+  document.GetString(wxS("PrnData/CrtConectionIP"), out.passwordAddress, wxS("127.0.0.1"));
 }
 
 bool ConnectionsFile::Record(TicketDocument& document, const ConnectionChoice& choice) const {
@@ -149,18 +171,19 @@ bool ConnectionsFile::Record(TicketDocument& document, const ConnectionChoice& c
     }
   }
 
-  wxArrayString ips, hosts, types;
-  const wxArrayString none;
-  document.GetArray(wxS("Previous/Ip"), ips, none);
-  document.GetArray(wxS("Previous/Host"), hosts, none);
-  document.GetArray(wxS("Previous/Type"), types, none);
+  wxArrayString ips = ReadList(document, wxS("Ip"));
+  wxArrayString hosts = ReadList(document, wxS("Host"));
+  wxArrayString types = ReadList(document, wxS("Type"));
 
-  if (ips.Index(choice.address, true) == wxNOT_FOUND &&
+  // An empty address or host name names no server: it would match the empty places of the lists.
+  if (!choice.address.empty() && !choice.hostName.empty() && ips.Index(choice.address, true) == wxNOT_FOUND &&
       hosts.Index(choice.hostName, true) == wxNOT_FOUND) {
     if (choice.address != kLocalAddress && choice.hostName != kLocalHostName) {
+      // The new server's position is after the last address; shorter lists are filled up to it.
+      const size_t position = ips.size();
       ips.Add(choice.address);
-      hosts.Add(choice.hostName);
-      types.Add(choice.serverType);
+      PutAt(hosts, position, choice.hostName);
+      PutAt(types, position, choice.serverType);
     }
     document.SetArray(wxS("Previous/Ip"), ips);
     document.SetArray(wxS("Previous/Host"), hosts);

@@ -23,6 +23,9 @@ struct StoredConnections {
   wxString serverType;  // "PrnData/Type", empty when absent
   wxString user;        // "Login/user", "admin" when absent
   wxString password;    // "Login/pass", "qorbe" when absent
+  // The address that password belongs to: "PrnData/CrtConectionIP", "127.0.0.1" when absent. Any
+  // other address must never be given it.
+  wxString passwordAddress;
 };
 
 // One connection as the dialog records it on "Connect".
@@ -66,14 +69,16 @@ class ConnectionsFile {
 
   // The dialog's document, kept from the start of its run to the recording.
   bool Load(TicketDocument& document) const;
-  // Atomic replacement with the mode 0600, also for a file that had wider permissions.
+  // Atomic replacement by a file of this user with the mode 0600, whatever mode and owner the old
+  // file had.
   bool Save(TicketDocument& document) const;
 
   // The dialog's view of a loaded document.
   static void Read(const TicketDocument& document, StoredConnections& out);
 
   // "Connect": the single keys take the non-empty values, a new remote server is appended to the
-  // lists, and the document is saved. False when the save failed. An empty password for another
+  // lists at its own position (after the last address; shorter lists are filled up to it, an earlier
+  // server's values never change), and the document is saved. False when the save failed. An empty password for another
   // server than the stored one clears the stored password: it belongs to that other server.
   bool Record(TicketDocument& document, const ConnectionChoice& choice) const;
 

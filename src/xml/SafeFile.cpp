@@ -119,22 +119,23 @@ bool WriteFileAtomically(const wxString& path, const std::string& bytes, int new
   // The temporary file is created with the final mode (the umask may narrow it further), so that it
   // is never readable more widely than the file it replaces, not even for an instant; the exact
   // mode is set once it exists.
+  const bool exactMode = newFileMode >= 0;
   mode_t finalMode = 0666;
-  if (exists) {
-    finalMode = st.st_mode & 07777;
-  } else if (newFileMode >= 0) {
+  if (exactMode) {
     finalMode = static_cast<mode_t>(newFileMode) & 07777;
+  } else if (exists) {
+    finalMode = st.st_mode & 07777;
   }
   std::string temp;
   const int fd = CreateTemporaryBeside(target, finalMode & 0777, temp);
   if (fd < 0) return false;
 
   bool ok = true;
-  if (exists) {
+  if (exactMode) {
+    ok = ::fchmod(fd, finalMode) == 0;
+  } else if (exists) {
     // Owner and group can only be kept by a privileged process; the mode always.
     if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not ours to change */ }
-    ok = ::fchmod(fd, finalMode) == 0;
-  } else if (newFileMode >= 0) {
     ok = ::fchmod(fd, finalMode) == 0;
   }
   ok = ok && WriteAll(fd, bytes.data(), bytes.size());

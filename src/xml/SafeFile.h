@@ -7,8 +7,11 @@
 #include <string>
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over the
-// path. An existing file keeps its permission bits; a new one gets newFileMode, or 0666 less the
-// umask when newFileMode is negative; the temporary file is never wider than that mode. Temporary
+// path. With a newFileMode (0 or more) the result always has exactly that mode and belongs to this
+// process's user, whatever mode and owner the file it replaces had: a file holding a secret must not
+// inherit a mode or an owner that someone else chose. With a negative newFileMode an existing file
+// keeps its permission bits (and its owner where this process may give it) and a new one gets 0666
+// less the umask. The temporary file is never wider than the final mode. Temporary
 // files of earlier saves of the same path that are older than kStaleTemporarySeconds (left by a
 // crash) are removed first. A symbolic link is followed and its target replaced. False, with the old
 // file untouched, when anything fails.

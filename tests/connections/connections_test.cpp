@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -390,6 +391,120 @@ TEST_F(ConnectionsTest, FileThatIsNotXmlCountsAsMissingAndIsReplaced) {
   EXPECT_EQ(Get("PrnData/Type"), "KOV VQ");
   EXPECT_EQ(ChildNames(wxString()), std::vector<std::string>{"PrnData"});
   EXPECT_EQ(FileMode(), 0600u);
+}
+
+// Each server's values sit at its own position in the three lists, empty ones included: recording a
+// new server never changes an earlier one, and the new one keeps its own values.
+TEST_F(ConnectionsTest, ListsStayAlignedWhenRecording) {
+  auto item = [](const char* name, const char* value) {
+    return std::string("<") + name + " type=\"int\">" + value + "</" + name + ">";
+  };
+  struct Case {
+    const char* name;
+    std::string previous;  // the children of "Previous" before
+    const char* ip;
+    const char* host;
+    std::vector<std::string> servers;  // "ip|host|type" as the dialog reads them after
+  } cases[] = {
+      {"an earlier server with an empty type",
+       item("Ip", "10.0.0.5") + item("Host", "rip1") + "<Type type=\"int\"></Type>", "10.0.0.6", "vq1",
+       {"10.0.0.5|rip1|", "10.0.0.6|vq1|KOV VQ"}},
+      {"an earlier server with an empty type written short",
+       item("Ip", "10.0.0.5") + item("Host", "rip1") + "<Type type=\"int\"/>", "10.0.0.6", "vq1",
+       {"10.0.0.5|rip1|", "10.0.0.6|vq1|KOV VQ"}},
+      {"an earlier server with an empty host",
+       item("Ip", "10.0.0.5") + "<Host type=\"int\"></Host>" + item("Type", "Corvo Harbour") + item("Ip", "10.0.0.7") +
+           item("Host", "rip7") + item("Type", "Corvo Harbour"),
+       "10.0.0.6", "vq1", {"10.0.0.5|10.0.0.5|Corvo Harbour", "10.0.0.7|rip7|Corvo Harbour", "10.0.0.6|vq1|KOV VQ"}},
+      {"three addresses, one host, no types",
+       item("Ip", "10.0.0.1") + item("Ip", "10.0.0.2") + item("Ip", "10.0.0.3") + item("Host", "one"), "10.0.0.6",
+       "vq1", {"10.0.0.1|one|", "10.0.0.2|10.0.0.2|", "10.0.0.3|10.0.0.3|", "10.0.0.6|vq1|KOV VQ"}},
+      {"a host without an address", item("Ip", "10.0.0.1") + item("Host", "one") + item("Host", "stray"), "10.0.0.6",
+       "vq1", {"10.0.0.1|one|", "10.0.0.6|vq1|KOV VQ"}},
+      {"an empty address element keeps its place",
+       "<Ip type=\"int\"></Ip>" + item("Ip", "10.0.0.2") + item("Host", "zero") + item("Host", "two"), "10.0.0.6",
+       "vq1", {"10.0.0.2|two|", "10.0.0.6|vq1|KOV VQ"}},
+      {"an empty address names no server", item("Ip", "10.0.0.5") + "<Host type=\"int\"></Host>", "", "",
+       {"10.0.0.5|10.0.0.5|"}},
+      {"no list yet", "", "10.0.0.6", "vq1", {"10.0.0.6|vq1|KOV VQ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ticket><Previous>" + c.previous + "</Previous></ticket>\n");
+    ASSERT_TRUE(Record(c.ip, c.host, "KOV VQ"));
+    TicketDocument doc;
+    ASSERT_TRUE(ConnectionsFile(folder_).Load(doc));
+    StoredConnections stored;
+    ConnectionsFile::Read(doc, stored);
+    std::vector<std::string> servers;
+    for (size_t i = 1; i < stored.entries.size(); ++i) {
+      const ConnectionEntry& e = stored.entries[i];
+      servers.push_back(Utf8(e.address) + "|" + Utf8(e.hostName) + "|" + Utf8(e.serverTypeLabel));
+    }
+    EXPECT_EQ(servers, c.servers);
+    // Recording the same server again changes nothing in the lists.
+    const std::string before = ReadFile();
+    ASSERT_TRUE(Record(c.ip, c.host, "KOV VQ"));
+    EXPECT_EQ(ReadFile(), before);
+  }
+}
+
+// The file holds a password: whatever mode and owner the file it replaces had, the new one is this
+// user's and owner-only.
+TEST_F(ConnectionsTest, ReplacementIsAlwaysOwnerOnlyAndOurs) {
+  const uid_t other = 65534;  // nobody
+  struct Case {
+    const char* name;
+    int mode;  // -1: no file before
+    bool othersFile;
+  } cases[] = {
+      {"no file", -1, false},         {"ours, owner-only", 0600, false}, {"ours, readable by all", 0644, false},
+      {"ours, writable by all", 0666, false}, {"ours, read-only", 0400, false},
+      {"another user's, readable by all", 0644, true}, {"another user's, owner-only", 0600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(FilePath().c_str());
+    if (c.mode >= 0) {
+      WriteFile("<?xml version=\"1.0\"?>\n<ticket><Login><pass type=\"string\">old</pass></Login></ticket>\n");
+      ASSERT_EQ(::chmod(FilePath().c_str(), static_cast<mode_t>(c.mode)), 0);
+      if (c.othersFile) {
+        if (geteuid() != 0) continue;  // only root can give a file away
+        ASSERT_EQ(::chown(FilePath().c_str(), other, other), 0);
+      }
+    }
+    ASSERT_TRUE(Record("10.0.0.5", "rip1", "KOV VQ", "op", "secret"));
+    struct stat st;
+    ASSERT_EQ(::stat(FilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(Get("Login/pass"), "secret");
+  }
+}
+
+// The same as a user who finds in the folder a file that another user left readable by all, and who
+// may neither narrow nor give away that file.
+TEST_F(ConnectionsTest, AnotherUsersWorldReadableFileIsReplacedOwnerOnlyByAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play two users";
+  const uid_t user = 65534;
+  ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
+  for (const char* sub : {"KOV", "KOV/Preferences"}) ASSERT_EQ(::chmod(temp_.File(sub).c_str(), 0777), 0);
+  WriteFile("<?xml version=\"1.0\"?>\n<ticket><Login><pass type=\"string\">old</pass></Login></ticket>\n");
+  ASSERT_EQ(::chmod(FilePath().c_str(), 0644), 0);  // root's file, readable by all
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool dropped = setgid(user) == 0 && setuid(user) == 0;
+    const bool saved = dropped && Record("10.0.0.5", "rip1", "KOV VQ", "op", "secret");
+    _exit(saved ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  struct stat st;
+  ASSERT_EQ(::stat(FilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, user);
 }
 
 TEST(ConnectionEntryTest, PortFollowsTheKind) {

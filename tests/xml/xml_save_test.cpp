@@ -313,10 +313,12 @@ TEST(SafeFile, NewFileMode) {
     ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), "bytes", c.mode));
     EXPECT_EQ(ModeOf(path), c.expected);
     EXPECT_EQ(ReadAll(path), "bytes");
-    // Rewriting with another mode keeps the existing one.
-    ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), "", 0777));
+    // Rewriting without a mode keeps the existing one; with a mode gives exactly that one.
+    ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), "", -1));
     EXPECT_EQ(ModeOf(path), c.expected);
     EXPECT_EQ(ReadAll(path), "");
+    ASSERT_TRUE(WriteFileAtomically(W(path.c_str()), "again", 0600));
+    EXPECT_EQ(ModeOf(path), 0600u);
   }
 }
 
@@ -394,8 +396,10 @@ TEST(SafeFile, TemporaryFileIsNeverWiderThanTheFinalMode) {
   } cases[] = {
       {"new file, owner only", -1, 0600, 0600},
       {"new file, umask decides", -1, -1, 0666},
-      {"existing owner-only file", 0600, 0644, 0600},
-      {"existing group-readable file", 0640, 0600, 0640},
+      {"existing owner-only file, no mode asked", 0600, -1, 0600},
+      {"existing group-readable file, no mode asked", 0640, -1, 0640},
+      {"existing group-readable file, owner-only asked", 0640, 0600, 0600},
+      {"existing world-readable file, owner-only asked", 0644, 0600, 0600},
   };
   for (const Case& c : cases) {
     TempFolder folder;

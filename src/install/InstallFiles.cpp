@@ -1,5 +1,6 @@
 #include "InstallFiles.h"
 
+#include "LocalPaths.h"
 #include "SafeFile.h"
 
 #include <wx/filename.h>
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string FileSystemName(const wxString& path) {
-  const wxCharBuffer bytes = path.fn_str();
-  return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
-}
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -75,8 +71,11 @@ bool CopyFileAtomically(const wxString& from, const wxString& to) {
   const int in = OpenRegularForReading(source);
   if (in < 0) return false;
 
+  // A short temporary name: it fits the folder whenever the final name does.
+  const size_t slash = target.rfind('/');
   std::string temporary;
-  const int out = CreateTemporaryBeside(target, 0644, temporary);
+  const int out = CreateTemporaryBeside(target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "icc", 0644,
+                                        temporary);
   if (out < 0) {
     ::close(in);
     return false;

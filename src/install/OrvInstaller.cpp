@@ -5,23 +5,71 @@
 #include "ComGUIManager.h"
 #include "CreateOrv.h"
 #include "Folders.h"
+#include "ControlChars.h"
 #include "InstallFiles.h"
+#include "LocalPaths.h"
 #include "OrvNames.h"
+#include "SafeFile.h"
 #include "platform.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
+#include <climits>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace {
 
 wxString Separator() { return wxString(static_cast<wxChar>(platform::PathSeparator())); }
 
+bool IsSeparator(wxUniChar c) { return c == wxS('/') || c == wxS('\\'); }
+
 // A folder path without separators at its end; the root stays itself.
 wxString WithoutTrailingSeparators(wxString path) {
-  while (path.length() > 1 && wxFileName::IsPathSeparator(path.Last())) path.RemoveLast();
+  while (path.length() > 1 && IsSeparator(path.Last())) path.RemoveLast();
   return path;
+}
+
+std::string Utf8(const wxString& text) {
+  const wxScopedCharBuffer bytes = text.utf8_str();
+  return std::string(bytes.data(), bytes.length());
+}
+
+bool HasControls(const wxString& text) { return text::HasControlCharacters(Utf8(text)); }
+
+// A remote server names its folders in its own style: backslashes when its folder is written with
+// them ("C:\Server\PaperProfiles"), slashes otherwise. Relative folders are its own to resolve.
+wxUniChar ServerSeparator(const wxString& folder) {
+  return folder.Find(wxS('\\')) != wxNOT_FOUND && folder.Find(wxS('/')) == wxNOT_FOUND ? wxS('\\') : wxS('/');
+}
+
+// A path on a remote server fits the transfer's field (1023 bytes of UTF-8) and a file-system
+// component (NAME_MAX bytes) in every part.
+bool FitsServer(const wxString& path) {
+  const std::string bytes = Utf8(path);
+  if (bytes.size() > 1023) return false;
+  size_t start = 0;
+  while (start <= bytes.size()) {
+    size_t end = bytes.find_first_of("/\\", start);
+    if (end == std::string::npos) end = bytes.size();
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Which local path does not fit, as an install result; 0 when all do.
+int FitLocal(std::initializer_list<const wxString*> paths) {
+  for (const wxString* path : paths) {
+    switch (FitLocalPath(*path)) {
+      case PathFit::kFits: break;
+      case PathFit::kTooLong: return ComGUIManager::kErrorPathTooLong;
+      case PathFit::kNotRepresentable: return kInstallNameNotRepresentable;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -39,37 +87,76 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
   };
 
   if (c.mediaName.empty()) return Fail(kInstallMediaNameEmpty);
+  // The user's own texts are refused, not changed: the medium would carry another name than typed.
+  // A control character in a path would name another file, or cut it at a NUL.
+  if (HasControls(c.mediaName)) {
+    Log(log + wxS("the media name holds a control character"));
+    return Fail(ComGUIManager::kErrorControlCharacter);
+  }
+  if (HasControls(c.iccProfilePath)) {
+    Log(log + wxS("the ICC profile path holds a control character"));
+    return Fail(ComGUIManager::kErrorControlCharacter);
+  }
   if (c.iccProfilePath.empty() || !wxFileName::FileExists(c.iccProfilePath)) {
     Log(wxString::Format(wxS("File %s is not accessible."), c.iccProfilePath));
     return Fail(kInstallProfileMissing);
   }
 
-  // Names from the server are data: none of them may lead out of the paper-profile folder.
+  // Names from the server are data: none of them may lead out of the paper-profile folder, and
+  // their control characters are replaced (OrvNames) since the user cannot change them.
   const wxString printerFolder = OrvPrinterFolderName(c.printerName);
   if (printerFolder.empty()) {
-    Log(log + wxString::Format(wxS("printer name '%s' cannot name a folder"), c.printerName));
+    Log(log + wxString::Format(wxS("printer name '%s' cannot name a folder"),
+                               wxString::FromUTF8(text::EscapeForDisplay(Utf8(c.printerName)))));
     return Fail(kInstallUnsafePrinterName);
   }
 
-  const wxString paperProfiles = WithoutTrailingSeparators(model.PaperProfilesFolder());
-  // An empty or relative folder would put the files wherever the program happens to run, or make
-  // folders at the file-system root.
-  if (paperProfiles.empty() || !wxFileName(paperProfiles).IsAbsolute()) {
+  const wxString serverFolder = model.PaperProfilesFolder();
+  // The folder is a place, not a name: changing a character in it would put the files elsewhere.
+  if (HasControls(serverFolder)) {
+    Log(log + wxS("the paper-profile folder holds a control character"));
+    return Fail(ComGUIManager::kErrorControlCharacter);
+  }
+  const wxString paperProfiles = WithoutTrailingSeparators(serverFolder);
+  // Locally, an empty or relative folder would put the files wherever the program happens to run,
+  // or make folders at the file-system root. A remote server resolves its own folder.
+  if (paperProfiles.empty() || (target.serverIsLocal && !wxFileName(paperProfiles).IsAbsolute())) {
     Log(log + wxString::Format(wxS("Cannot create destination folders in '%s'"), paperProfiles));
     return Fail(kInstallDestinationFolder);
   }
-  wxString folder = (paperProfiles == Separator() ? wxString() : paperProfiles) + Separator() + wxS("My Profiles");
-  if (target.serverIsLocal) folder += Separator() + printerFolder;
+  const wxString separator = target.serverIsLocal ? Separator() : wxString(ServerSeparator(paperProfiles));
+  wxString folder = (paperProfiles.length() == 1 && IsSeparator(paperProfiles[0]) ? wxString() : paperProfiles) +
+                    separator + wxS("My Profiles");
+  if (target.serverIsLocal) folder += separator + printerFolder;
 
   const wxString stamp = OrvTimeStamp(now);
-  const wxString base = OrvBaseName(c.printerShortName, c.resolutionText, c.mediaName, stamp);
-  const wxString orvPath = folder + Separator() + base + wxS(".orv");
-  const wxString iccCopyPath = folder + Separator() + base + wxS(".icc");
+  wxString base = OrvBaseName(c.printerShortName, c.resolutionText, c.mediaName, stamp);
+  // On a server that separates with backslashes, one in a name would make a folder of its own.
+  if (separator == wxS("\\")) base.Replace(wxS("\\"), wxS("_"));
+  const wxString orvPath = folder + separator + base + wxS(".orv");
+  const wxString iccCopyPath = folder + separator + base + wxS(".icc");
   result.orvPath = orvPath;
   result.iccCopyPath = iccCopyPath;
 
+  // Paths are refused whole, never cut: a cut name would lose its suffix or its time stamp.
+  if (target.serverIsLocal) {
+    if (const int refused = FitLocal({&orvPath, &iccCopyPath})) {
+      Log(log + wxString::Format(wxS("'%s' does not fit the file system (%d)"), orvPath, refused));
+      return Fail(refused);
+    }
+  } else {
+    if (!FitsServer(orvPath) || !FitsServer(iccCopyPath)) {
+      Log(log + wxString::Format(wxS("'%s' does not fit a path on the server"), orvPath));
+      return Fail(ComGUIManager::kErrorPathTooLong);
+    }
+    if (const int refused = FitLocal({&c.iccProfilePath})) return Fail(refused);
+    if (Utf8(c.iccProfilePath).size() > 1023 || FileSystemName(c.iccProfilePath).size() > 1023) {
+      return Fail(ComGUIManager::kErrorPathTooLong);
+    }
+  }
+
   // The file for a remote server is written in a folder only this user can enter, and removed with
-  // it on every path.
+  // it on every path. Its name is fixed and short: the server learns the real one.
   std::unique_ptr<PrivateTempFolder> temporary;
   wxString temporaryName;
   if (!target.serverIsLocal) {
@@ -78,7 +165,8 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
       Log(log + wxS("Cannot create a private temporary folder"));
       return Fail(kInstallTemporaryFolder);
     }
-    temporaryName = temporary->GetPath() + Separator() + base + wxS(".orv");
+    temporaryName = temporary->GetPath() + Separator() + wxS("link.orv");
+    if (const int refused = FitLocal({&temporaryName})) return Fail(refused);
   }
 
   if (c.halftoneVersions.empty()) {
@@ -90,7 +178,7 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
   request.printerName = c.printerName;
   request.manufacturerId = model.ManufacturerId(c.printerId);
   request.manufacturerName = model.ManufacturerName(c.printerId);
-  request.iccFileName = wxFileName(iccCopyPath).GetFullName();
+  request.iccFileName = base + wxS(".icc");
   request.mediaTypeId = c.mediaTypeId;
   request.mediaTypeName = c.mediaTypeName;
   request.mediaName = c.mediaName;
@@ -117,7 +205,7 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
     return Fail(kInstallOrvLibraryMissing);
   }
 
-  // Two installs in one second share their names. The second ORV overwrites the first; an earlier
+  // Two installs in one second share their names. The second ORV replaces the first; an earlier
   // profile copy of that name stays only when it is the same profile, or the link would name the
   // wrong one.
   const bool copyExists = target.serverIsLocal && wxFileName::FileExists(iccCopyPath);
@@ -126,47 +214,64 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
     return Fail(kInstallProfileCopyDiffers);
   }
 
-  const wxString destination = target.serverIsLocal ? orvPath : temporaryName;
-  const bool orvExisted = target.serverIsLocal && wxFileName::Exists(orvPath);
+  // Locally the library writes under a temporary name beside the link, renamed over it only once
+  // everything else succeeded: a failure never touches an ORV of the same name.
+  wxString destination = temporaryName;
+  if (target.serverIsLocal) {
+    const std::string folderBytes = FileSystemName(folder) + "/";
+    RemoveStaleTemporaries(folderBytes, "orv", kStaleTemporarySeconds);
+    RemoveStaleTemporaries(folderBytes, "icc", kStaleTemporarySeconds);
+    destination = CreateTemporaryIn(folder, "orv");
+    if (destination.empty()) {
+      Log(log + wxString::Format(wxS("Cannot create a file in '%s'"), folder));
+      return Fail(kInstallDestinationFolder);
+    }
+  }
   std::string loadError;
-  const int created = CreateORV(std::string(library.utf8_str()), std::string(destination.utf8_str()),
-                                request, &loadError);
+  const int created = CreateORV(FileSystemName(library), FileSystemName(destination), request, &loadError);
   if (created != 0) {
     Log(log + wxString::Format(wxS("CreateORV returned error %d"), created));
     if (!loadError.empty()) Log(log + wxString::FromUTF8(loadError));
-    if (target.serverIsLocal && !orvExisted) RemoveFileQuietly(orvPath);
+    if (target.serverIsLocal) RemoveFileQuietly(destination);
     return Fail(created);
   }
 
   if (target.serverIsLocal) {
-    // The link is kept here, so it must be on disk before success is reported.
-    if (!SyncFile(orvPath)) {
-      Log(log + wxString::Format(wxS("Cannot flush '%s' to disk"), orvPath));
-      if (!orvExisted) RemoveFileQuietly(orvPath);
+    // The link is kept here, so it must be on disk before success is reported; its profile is in
+    // place before it, so that no reader finds a link without its profile.
+    if (!SyncFile(destination)) {
+      Log(log + wxString::Format(wxS("Cannot flush '%s' to disk"), destination));
+      RemoveFileQuietly(destination);
       return Fail(kInstallNotFlushed);
     }
     if (!copyExists && !CopyFileAtomically(c.iccProfilePath, iccCopyPath)) {
       Log(log + wxString::Format(wxS("Cannot copy '%s' to '%s'"), c.iccProfilePath, iccCopyPath));
-      if (!orvExisted) RemoveFileQuietly(orvPath);
+      RemoveFileQuietly(destination);
       return Fail(kInstallProfileCopy);
+    }
+    if (!RenameIntoPlace(destination, orvPath)) {
+      Log(log + wxString::Format(wxS("Cannot rename '%s' to '%s'"), destination, orvPath));
+      RemoveFileQuietly(destination);
+      if (!copyExists) RemoveFileQuietly(iccCopyPath);
+      return Fail(kInstallNotFlushed);
     }
     return Fail(0);
   }
 
   if (!target.session) return Fail(ComGUIManager::kErrorSlot);
-  // Both files are sent; the first failure is the outcome, so that a profile that arrives never
-  // hides a link that did not.
-  int code = 0;
+  // The profile goes first and the link last, and nothing after a failure: a server never holds a
+  // link whose profile it lacks. A failed link leaves the profile there; the transfer has no way to
+  // take it back.
   const struct {
     const wxString* local;
     const wxString* remote;
-  } transfers[] = {{&temporaryName, &orvPath}, {&c.iccProfilePath, &iccCopyPath}};
+  } transfers[] = {{&c.iccProfilePath, &iccCopyPath}, {&temporaryName, &orvPath}};
   for (const auto& t : transfers) {
     const int sent = target.session->SendTextPair(*t.local, *t.remote, false);
     if (sent != 0) {
       Log(log + wxString::Format(wxS("SendTextPair('%s') returned error %d"), *t.remote, sent));
-      if (code == 0) code = sent;
+      return Fail(sent);
     }
   }
-  return Fail(code);
+  return Fail(0);
 }

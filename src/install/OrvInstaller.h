@@ -2,7 +2,8 @@
 // One Install without any window: the profile link for a printing condition, written by the
 // profile-link library and placed with a copy of the profile in the server's paper-profile folder,
 // on this computer or sent to a remote server. The caller tells the user; the result says what to
-// tell. Every failure leaves nothing half-written behind.
+// tell. A local failure leaves nothing behind; a remote one may leave the profile copy on the server
+// (the profile goes first, the link last).
 
 #include <wx/string.h>
 
@@ -27,8 +28,13 @@ enum InstallError : int {
   kInstallProfileCopyDiffers = -26,  // a copy of that name holds another profile
   kInstallTemporaryFolder = -27,     // no private folder for the file sent to a remote server
   kInstallNoHalftoneVersion = -28,   // the printer reports no halftone version
-  kInstallNotFlushed = -29,          // the new link could not be flushed to disk
+  kInstallNotFlushed = -29,          // the new link could not be flushed to disk or put in place
+  kInstallNameNotRepresentable = -36,  // a local path the file-name encoding cannot name
 };
+// Beside these: ComGUIManager::kErrorPathTooLong (-2016) for a path that does not fit the file
+// system or the transfer, kErrorControlCharacter (-2017) for a control character in the media name,
+// the profile's path or the server's paper-profile folder. Both are refused before anything is
+// written.
 
 // The chosen printing condition, as the lists hold it once the media identity is resolved.
 struct InstallCondition {

@@ -9,6 +9,7 @@
 #include "InstallCommand.h"
 #include "JsonWriter.h"
 #include "Options.h"
+#include "Output.h"
 #include "TicketReader.h"
 
 #include <dirent.h>
@@ -24,15 +25,6 @@ namespace cli {
 namespace {
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
-// Texts from the server or the file system reach the terminal without control characters.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = '?';
-  }
-  return text;
-}
 
 const char* LevelName(int level) {
   switch (level) {
@@ -56,8 +48,7 @@ struct ServerRun {
   bool stats = false;
   ~ServerRun() {
     if (stats && session) {
-      std::fprintf(stderr, "trellis-cli: %llu server-library calls\n",
-                   static_cast<unsigned long long>(session->CallCount()));
+      PrintError(std::to_string(session->CallCount()) + " server-library calls");
     }
   }
 };
@@ -95,8 +86,8 @@ int OpenServer(const Options& options, ServerRun& run) {
 class TextTree : public capability::ConditionVisitor {
  public:
   void Enter(int level, const capability::Item& item, bool isDefault) override {
-    std::printf("%*s%s: %s%s\n", (level - 1) * 2, "", LevelName(level), Printable(Utf8(item.text)).c_str(),
-                isDefault ? " [default]" : "");
+    PrintLine(stdout, std::string(static_cast<size_t>(level - 1) * 2, ' ') + LevelName(level) + ": " +
+                          Utf8(item.text) + (isDefault ? " [default]" : ""));
   }
   void Leave(int) override {}
 };
@@ -145,14 +136,6 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
 
 }  // namespace
 
-void PrintError(const std::string& message) {
-  std::string line = message;
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  std::replace(line.begin(), line.end(), '\r', ' ');
-  std::fflush(stdout);
-  std::fprintf(stderr, "trellis-cli: %s\n", line.c_str());
-}
-
 int RunDiscover(const Options& options) {
   const int type = ServerTypeOfKind(options.Get("kind"));
   if (type < 0) {
@@ -190,7 +173,7 @@ int RunDiscover(const Options& options) {
     json.Finish();
   } else {
     for (const auto& s : servers) {
-      std::printf("%s\t%s\t%s\n", s.address.c_str(), Printable(s.hostName).c_str(), s.typeLabel.c_str());
+      PrintFields(stdout, {s.address, s.hostName, s.typeLabel});
     }
   }
   if (status == discovery::kDiscoveryNoReplyPort) {
@@ -232,8 +215,7 @@ int RunPrinters(const Options& options, CLogger* logger) {
     json.Finish();
   } else {
     for (const auto& p : printers) {
-      std::printf("%s\t%d\t%s\n", Printable(Utf8(p.text)).c_str(), p.data,
-                  Printable(Utf8(run.model->PrinterShortName(p.data))).c_str());
+      PrintFields(stdout, {Utf8(p.text), std::to_string(p.data), Utf8(run.model->PrinterShortName(p.data))});
     }
   }
   return kExitOk;
@@ -313,11 +295,10 @@ int RunCheck(const Options& options) {
       }
       json.EndObject();
     } else if (facts.read) {
-      std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Printable(file).c_str(), VerdictText(facts.verdict),
-                  Printable(facts.description).c_str(), facts.deviceClass.c_str(), facts.colorSpace.c_str(),
-                  facts.version.c_str(), facts.creator.c_str(), facts.date.c_str());
+      PrintFields(stdout, {file, VerdictText(facts.verdict), facts.description, facts.deviceClass, facts.colorSpace,
+                           facts.version, facts.creator, facts.date});
     } else {
-      std::printf("%s\t%s\n", Printable(file).c_str(), VerdictText(facts.verdict));
+      PrintFields(stdout, {file, VerdictText(facts.verdict)});
     }
   }
   if (asJson) {

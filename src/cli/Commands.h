@@ -1,6 +1,6 @@
 #pragma once
 // The commands of trellis-cli. Each writes its result to standard output, each failure as one line
-// on standard error, and returns an exit status of Options.h.
+// on standard error (both through Output.h), and returns an exit status of Options.h.
 
 #include <string>
 
@@ -15,8 +15,5 @@ int RunPrinters(const Options& options, CLogger* logger);
 int RunConditions(const Options& options, CLogger* logger);
 int RunCheck(const Options& options);
 int RunInstall(const Options& options, CLogger* logger);
-
-// "trellis-cli: " + message, one line on standard error (line ends inside are turned into blanks).
-void PrintError(const std::string& message);
 
 }  // namespace cli

@@ -5,18 +5,15 @@
 #include "Options.h"
 #include "platform.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 namespace cli {
 
 namespace {
 
 const char kPasswordVariable[] = "TRELLIS_PASSWORD";
+constexpr size_t kMaxPasswordLength = 4096;
 
 void Wipe(std::string& text) {
   if (!text.empty()) platform::WipeMemory(&text[0], text.size());
@@ -60,38 +57,16 @@ bool ParseServer(const std::string& text, const std::string& kind, ServerAddress
 }
 
 bool ReadPassword(std::string& password, std::string& error) {
-  if (const char* fromEnvironment = std::getenv(kPasswordVariable)) {
-    password = fromEnvironment;
-    ::unsetenv(kPasswordVariable);
-    return true;
+  if (platform::TakeSecretFromEnvironment(kPasswordVariable, password)) return true;
+  switch (platform::ReadHiddenLine("Password: ", kMaxPasswordLength, password)) {
+    case platform::kHiddenLineRead: return true;
+    case platform::kHiddenLineNoTerminal:
+      error = "no password: set TRELLIS_PASSWORD, or run on a terminal to be asked";
+      return false;
+    default:
+      error = "no password: the terminal cannot hide it; set TRELLIS_PASSWORD";
+      return false;
   }
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) {
-    error = "no password: set TRELLIS_PASSWORD, or run on a terminal to be asked";
-    return false;
-  }
-  termios saved {};
-  const bool canHide = ::tcgetattr(tty, &saved) == 0;
-  if (!canHide) {
-    ::close(tty);
-    error = "no password: the terminal cannot hide it; set TRELLIS_PASSWORD";
-    return false;
-  }
-  termios hidden = saved;
-  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  hidden.c_lflag |= ICANON;
-  const char prompt[] = "Password: ";
-  ssize_t ignored = ::write(tty, prompt, sizeof prompt - 1);
-  ::tcsetattr(tty, TCSAFLUSH, &hidden);
-  password.clear();
-  char c = 0;
-  while (::read(tty, &c, 1) == 1 && c != '\n' && c != '\r' && password.size() < 4096) password += c;
-  ::tcsetattr(tty, TCSAFLUSH, &saved);
-  ignored = ::write(tty, "\n", 1);
-  (void)ignored;
-  c = 0;
-  ::close(tty);
-  return true;
 }
 
 Connection::Connection(CLogger* logger) : m_logger(logger) {}

@@ -23,8 +23,9 @@ bool ParseServer(const std::string& text, const std::string& kind, ServerAddress
 // "harbour" (also "corvo") or "vq": 0 or 1; -1 for anything else.
 int ServerTypeOfKind(const std::string& kind);
 
-// The password from TRELLIS_PASSWORD (which is then removed from the environment, so that no child
-// inherits it), else from a prompt on the terminal with echo off. false when neither is available.
+// The password from TRELLIS_PASSWORD (then wiped from the environment block and removed, so that
+// neither /proc/PID/environ nor a child shows it), else from a prompt on the terminal with echo off.
+// false when neither is available.
 bool ReadPassword(std::string& password, std::string& error);
 
 class Connection {

@@ -1,21 +1,25 @@
 #include "InstallCommand.h"
 
 #include "CapabilityModel.h"
-#include "Commands.h"
+#include "ComGUIManager.h"
 #include "Conditions.h"
+#include "ControlChars.h"
 #include "IccFacts.h"
 #include "IccProfile.h"
 #include "JsonWriter.h"
 #include "Options.h"
 #include "OrvInstaller.h"
 #include "OrvNames.h"
+#include "Output.h"
 #include "platform.h"
 
 #include <wx/datetime.h>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -27,6 +31,9 @@ const char* const kOptionNames[6] = {"printer", "ink", "media-type", "resolution
                                      "print-direction"};
 const char* const kLevelNames[6] = {"printer", "ink", "media type", "resolution", "print mode",
                                     "print direction"};
+// The fields of a batch line, in file order.
+const char* const kFieldNames[8] = {"printer", "ink",        "media type",      "media name",
+                                    "resolution", "print mode", "print direction", "profile"};
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
@@ -72,6 +79,7 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
   Outcome outcome;
   if (!record.error.empty()) {
     outcome.status = kExitUsage;
+    outcome.code = record.code;
     outcome.error = record.error;
     return outcome;
   }
@@ -195,16 +203,35 @@ bool ReadBatchFile(const std::string& path, std::vector<InstallRecord>& records,
     error = "cannot read the batch file '" + path + "'";
     return false;
   }
-  std::string line;
+  // Raw bytes: a NUL is a byte like any other here, and is refused below rather than ending a field.
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    error = "cannot read the batch file '" + path + "'";
+    return false;
+  }
   int number = 0;
-  while (std::getline(in, line)) {
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
     ++number;
+    // CRLF line ends, as an editor on another system writes them; a carriage return elsewhere is a
+    // control character like the others.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
     InstallRecord record;
     record.line = number;
     const std::vector<std::string> fields = Fields(line);
-    if (fields.size() != 8) {
+    int withControl = 0;
+    for (size_t i = 0; i < fields.size() && withControl == 0; ++i) {
+      if (text::HasControlCharacters(fields[i])) withControl = static_cast<int>(i) + 1;
+    }
+    if (withControl != 0) {
+      record.code = ComGUIManager::kErrorControlCharacter;
+      record.error = "line " + std::to_string(number) + ": field " + std::to_string(withControl) +
+                     (fields.size() == 8 ? std::string(" (") + kFieldNames[withControl - 1] + ")" : std::string()) +
+                     " holds a control character. Error " + std::to_string(record.code);
+    } else if (fields.size() != 8) {
       record.error = "line " + std::to_string(number) + " has " + std::to_string(fields.size()) +
                      " fields, not 8 (printer, ink, media type, media name, resolution, print mode, "
                      "print direction, profile, separated by tabs)";
@@ -278,8 +305,12 @@ int RunInstallRecords(const std::vector<InstallRecord>& records, const InstallSe
       }
       writer.EndObject();
     } else if (outcome.status == kExitOk) {
-      if (batch) std::printf("line %d\t", record.line);
-      std::printf("installed\t%s\t%s\n", Utf8(outcome.orvPath).c_str(), Utf8(outcome.iccCopyPath).c_str());
+      if (batch) {
+        PrintFields(stdout, {"line " + std::to_string(record.line), "installed", Utf8(outcome.orvPath),
+                             Utf8(outcome.iccCopyPath)});
+      } else {
+        PrintFields(stdout, {"installed", Utf8(outcome.orvPath), Utf8(outcome.iccCopyPath)});
+      }
     }
   }
   if (json) {

@@ -26,6 +26,7 @@ struct InstallRecord {
   bool hasMediaName = false;
   std::string profile;  // file-system bytes
   std::string error;    // a record that could not be read: why
+  int code = 0;         // and its error code, when it has one (a control character: -2017)
 };
 
 struct InstallSettings {
@@ -36,8 +37,9 @@ struct InstallSettings {
 
 // Batch file: one record a line, eight fields separated by tabs: printer, ink, media type, media
 // name, resolution, print mode, print direction, profile. Blank lines and lines starting with "#"
-// are skipped; a line with another number of fields becomes a record with its error set. false when
-// the file cannot be read.
+// are skipped; a line with another number of fields, or with a field that holds NUL or another
+// control character, becomes a record with its error set. Lines end at LF; a CR before it is part
+// of the line end. false when the file cannot be read.
 bool ReadBatchFile(const std::string& path, std::vector<InstallRecord>& records, std::string& error);
 InstallRecord RecordFromOptions(const Options& options);
 

@@ -1,12 +1,24 @@
 #include "JsonWriter.h"
 
+#include "ControlChars.h"
+
 #include <cmath>
 
 namespace cli {
 
 std::string JsonWriter::Quote(const std::string& utf8) {
+  // A file name or a server text may hold bytes that are no UTF-8; JSON must be UTF-8 throughout.
+  const std::string valid = text::ToValidUtf8(utf8);
   std::string out = "\"";
-  for (unsigned char c : utf8) {
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(valid[i]);
+    // C1 controls are valid JSON as they are, but a terminal showing the output acts on them.
+    if (c == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) <= 0x9F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(valid[++i]));
+      out += buffer;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

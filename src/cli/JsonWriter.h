@@ -25,6 +25,8 @@ class JsonWriter {
   // Ends the document with a line feed.
   void Finish();
 
+  // A JSON string, valid UTF-8 whatever the bytes given (each byte that is no UTF-8 becomes U+FFFD),
+  // with C0 and C1 controls and DEL escaped.
   static std::string Quote(const std::string& utf8);
 
  private:

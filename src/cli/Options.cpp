@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "ControlChars.h"
+
 #include <set>
 
 namespace cli {
@@ -64,6 +66,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
           return false;
         }
         value = argv[++i];
+      }
+      // Names and hosts never hold one; a value that does was pasted wrong or is meant to forge output.
+      if (text::HasControlCharacters(value)) {
+        error = "--" + name + ": the value holds a control character (" + value + ")";
+        return false;
       }
       options.values[name] = value;
     } else {

@@ -30,7 +30,7 @@ struct Options {
 };
 
 // Parses argv (after the program name). false with `error` set for an unknown option, a missing
-// value, or a password option.
+// value, a value holding a control character, or a password option.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // The usage text of --help.

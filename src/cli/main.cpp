@@ -3,7 +3,11 @@
 
 #include "CLogger.h"
 #include "Commands.h"
+#include "ControlChars.h"
+#include "InstallFiles.h"
 #include "Options.h"
+#include "Output.h"
+#include "platform.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -13,6 +17,8 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+  // Before the password is read, from the environment or the terminal: a core file would hold it.
+  platform::ProtectProcessSecrets();
   // Server texts and paths are in the locale's encoding, as in the window.
   std::setlocale(LC_ALL, "");
   wxInitializer initializer;
@@ -42,13 +48,14 @@ int main(int argc, char** argv) {
   auto logger = std::make_unique<CLogger>();
   logger->Init(3000, "trellis-cli", "Trellis");
   {
-    wxString line = wxS("TrellisCli::Main(): ") + wxString::FromUTF8(options.command);
+    std::string line = "TrellisCli::Main(): " + options.command;
     for (const auto& option : options.values) {
-      line += wxS(" --") + wxString::FromUTF8(option.first);
-      if (!option.second.empty()) line += wxS(" ") + wxString::FromUTF8(option.second);
+      line += " --" + option.first;
+      if (!option.second.empty()) line += " " + option.second;
     }
-    for (const auto& operand : options.operands) line += wxS(" ") + wxString::FromUTF8(operand);
-    logger->Log(line);
+    for (const auto& operand : options.operands) line += " " + operand;
+    // Operands are file names, which may hold any byte; the log keeps one record a line, in UTF-8.
+    logger->Log(wxString::FromUTF8(text::EscapeForDisplay(line)));
   }
 
   int status = cli::kExitUsage;
@@ -65,7 +72,10 @@ int main(int argc, char** argv) {
   } else if (options.command == "check") {
     status = cli::RunCheck(options);
   } else if (options.command == "install") {
+    // Killed mid-install, the command still leaves no private temporary folder behind.
+    platform::CleanUpOnTerminationSignals(&PrivateTempFolder::RemoveLiveFolders);
     status = cli::RunInstall(options, logger.get());
+    platform::CleanUpOnTerminationSignals(nullptr);
   } else {
     cli::PrintError("unknown command '" + options.command + "' (see trellis-cli --help)");
   }

@@ -7,12 +7,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -145,27 +148,134 @@ bool RemoveFileQuietly(const wxString& path) {
   return ::unlink(name.c_str()) == 0 || errno == ENOENT;
 }
 
+namespace {
+
+// The live folders, for a signal handler: written completely before `used` is set.
+struct LiveFolder {
+  volatile sig_atomic_t used = 0;
+  int fd = -1;
+  char path[PATH_MAX] = {0};
+};
+constexpr int kLiveSlots = 4;
+LiveFolder g_live[kLiveSlots];
+
+constexpr time_t kStaleSeconds = 60;
+
+// Calls visit(name) for each entry of an open folder but "." and ".."; stops early when it returns
+// false. Only system calls, so a signal handler may use it.
+template <typename Visit>
+bool ForEachEntry(int folder, Visit visit) {
+  if (::lseek(folder, 0, SEEK_SET) < 0) return false;
+  alignas(8) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::getdents64(folder, buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t offset = 0; offset < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (!visit(name)) return false;
+    }
+  }
+}
+
+// Unlinks the regular files of an open folder; links and folders in it stay. Async-signal-safe.
+void RemoveRegularFilesAt(int folder) {
+  // Unlinking while reading a folder may skip entries, so read it again until nothing goes.
+  for (int removed = 1; removed > 0;) {
+    removed = 0;
+    ForEachEntry(folder, [&](const char* name) {
+      struct stat st {};
+      if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          ::unlinkat(folder, name, 0) == 0) {
+        ++removed;
+      }
+      return true;
+    });
+  }
+}
+
+// A folder a killed run left: see the class comment.
+bool IsStale(int parent, const char* name, time_t now) {
+  struct stat st {};
+  if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 07777) != 0700 || now - st.st_mtime < kStaleSeconds) {
+    return false;
+  }
+  const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  struct stat opened {};
+  bool stale = ::fstat(folder, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
+  stale = stale && ForEachEntry(folder, [&](const char* entry) {
+            struct stat file {};
+            return ::fstatat(folder, entry, &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode) &&
+                   now - file.st_mtime >= kStaleSeconds;
+          });
+  if (stale) RemoveRegularFilesAt(folder);
+  ::close(folder);
+  return stale;
+}
+
+void RemoveStaleFolders(const std::string& tempFolder, const std::string& prefix) {
+  // The caller's prefix ends in a time stamp: the part before its first digit names the family.
+  const std::string family = prefix.substr(0, prefix.find_first_of("0123456789"));
+  const size_t nameLength = prefix.size() + 6;
+  if (family.empty()) return;
+  const int parent = ::open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  std::vector<std::string> names;
+  ForEachEntry(parent, [&](const char* name) {
+    const std::string text = name;
+    if (text.size() == nameLength && text.compare(0, family.size(), family) == 0) names.push_back(text);
+    return true;
+  });
+  const time_t now = ::time(nullptr);
+  for (const std::string& name : names) {
+    if (IsStale(parent, name.c_str(), now)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(parent);
+}
+
+}  // namespace
+
 PrivateTempFolder::PrivateTempFolder(const wxString& prefix) {
-  std::string pattern = FileSystemName(wxFileName::GetTempDir() + wxS("/") + prefix + wxS("XXXXXX"));
-  if (pattern.empty()) return;
+  const wxString tempFolder = wxFileName::GetTempDir();
+  RemoveStaleFolders(FileSystemName(tempFolder), FileSystemName(prefix));
+  std::string pattern = FileSystemName(tempFolder + wxS("/") + prefix + wxS("XXXXXX"));
+  if (pattern.empty() || pattern.size() >= PATH_MAX) return;
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   // mkdtemp makes the folder with mode 0700 whatever the umask.
-  if (::mkdtemp(buffer.data())) m_path = wxString(buffer.data(), *wxConvFileName);
+  if (!::mkdtemp(buffer.data())) return;
+  m_path = wxString(buffer.data(), *wxConvFileName);
+  for (int i = 0; i < kLiveSlots; ++i) {
+    if (g_live[i].used) continue;
+    const int fd = ::open(buffer.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) break;
+    std::memcpy(g_live[i].path, buffer.data(), buffer.size());
+    g_live[i].fd = fd;
+    g_live[i].used = 1;
+    m_slot = i;
+    break;
+  }
 }
 
 PrivateTempFolder::~PrivateTempFolder() {
   if (m_path.empty()) return;
   const std::string folder = FileSystemName(m_path);
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        names.push_back(entry->d_name);
-      }
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) ::unlink((folder + "/" + name).c_str());
-  }
+  const int fd = m_slot >= 0 ? g_live[m_slot].fd : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) RemoveRegularFilesAt(fd);
   ::rmdir(folder.c_str());
+  if (m_slot >= 0) g_live[m_slot].used = 0;
+  if (fd >= 0) ::close(fd);
+}
+
+void PrivateTempFolder::RemoveLiveFolders() {
+  for (LiveFolder& live : g_live) {
+    if (!live.used) continue;
+    RemoveRegularFilesAt(live.fd);
+    ::rmdir(live.path);
+  }
 }

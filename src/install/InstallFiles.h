@@ -19,7 +19,11 @@ bool SameFileContents(const wxString& a, const wxString& b);
 bool RemoveFileQuietly(const wxString& path);
 
 // A folder of mode 0700 in the system's temporary folder that only this user can enter, so that no
-// other user can claim or read a file placed in it. Removed with its files when destroyed.
+// other user can claim or read a file placed in it. Removed with its files when destroyed, and by
+// RemoveLiveFolders from a handler of a signal that ends the process. A new one first removes the
+// folders that runs killed outright (SIGKILL, a power cut) left behind: those named like it (the
+// prefix up to its first digit, then as many characters as its own name has), owned by this user,
+// of mode 0700, holding regular files only, and unchanged for a minute. Links are never followed.
 class PrivateTempFolder {
  public:
   explicit PrivateTempFolder(const wxString& prefix);
@@ -31,6 +35,11 @@ class PrivateTempFolder {
   // Without a trailing separator; empty when the folder could not be made.
   const wxString& GetPath() const { return m_path; }
 
+  // Removes the regular files and the folder of every PrivateTempFolder alive now. Async-signal-safe:
+  // it works from the folder's path and an open descriptor kept in static storage.
+  static void RemoveLiveFolders();
+
  private:
   wxString m_path;
+  int m_slot = -1;  // in the static table RemoveLiveFolders reads; -1 when it was full
 };

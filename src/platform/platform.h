@@ -55,6 +55,30 @@ bool ShowInFileManager(const std::string& folder, const std::string& fileName);
 // about to be freed.
 void WipeMemory(void* data, size_t size);
 
+// For a process that holds a password: no core file is written and no other process of the same
+// user may trace it or read its memory. false when the system refused either.
+bool ProtectProcessSecrets();
+
+// The value of an environment variable that holds a secret, and the variable removed. Its bytes are
+// overwritten in the environment block itself, which /proc/PID/environ shows for the life of the
+// process whatever unsetenv does. false (and `value` empty) when it is not set.
+bool TakeSecretFromEnvironment(const char* name, std::string& value);
+
+enum HiddenLineResult : int {
+  kHiddenLineRead = 0,
+  kHiddenLineNoTerminal = -1,    // no controlling terminal to ask on
+  kHiddenLineCannotHide = -2,    // the terminal's settings cannot be read, so echo cannot be turned off
+};
+// Writes `prompt` on the controlling terminal and reads one line (at most maxLength bytes) with echo
+// off. SIGINT, SIGTERM and SIGHUP at the prompt give the terminal its settings back before they take
+// effect; SIGTSTP gives them back while the process is stopped, and echo goes off again when it is
+// continued in the foreground.
+int ReadHiddenLine(const char* prompt, size_t maxLength, std::string& line);
+
+// From now on SIGINT, SIGTERM and SIGHUP call `cleanup`, which must be async-signal-safe, and then end
+// the process by the same signal as its default action would. Null restores the default actions.
+void CleanUpOnTerminationSignals(void (*cleanup)());
+
 // The program icon compiled into the executable, as XPM lines.
 const char* const* ProgramIconXpm();
 

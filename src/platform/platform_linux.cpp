@@ -5,11 +5,17 @@
 #include <limits.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +174,150 @@ bool ShowInFileManager(const std::string& folder, const std::string& fileName) {
   }
   if (OnPath("xdg-open")) return Spawn({"xdg-open", folderPath});
   return false;
+}
+
+bool ProtectProcessSecrets() {
+  const rlimit none{0, 0};
+  const bool noCore = setrlimit(RLIMIT_CORE, &none) == 0;
+  // Also closes /proc/PID/mem, environ and ptrace to other processes of the same user.
+  const bool notDumpable = prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+  return noCore && notDumpable;
+}
+
+bool TakeSecretFromEnvironment(const char* name, std::string& value) {
+  value.clear();
+  const size_t nameLength = std::strlen(name);
+  bool found = false;
+  // Every entry of that name: a block may hold it twice, and getenv would only show the first.
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (std::strncmp(*entry, name, nameLength) != 0 || (*entry)[nameLength] != '=') continue;
+    char* text = *entry + nameLength + 1;
+    if (!found) value.assign(text);
+    found = true;
+    WipeMemory(text, std::strlen(text));
+  }
+  if (found) unsetenv(name);
+  return found;
+}
+
+namespace {
+
+// What a signal handler needs to give the terminal back; written before `active` is set.
+struct PromptState {
+  volatile sig_atomic_t active = 0;
+  int tty = -1;
+  termios saved{};
+  termios hidden{};
+  const char* prompt = "";
+  size_t promptLength = 0;
+};
+PromptState g_prompt;
+
+const int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+void (*volatile g_cleanup)() = nullptr;
+
+void WriteQuietly(int fd, const char* text, size_t length) {
+  ssize_t ignored = write(fd, text, length);
+  (void)ignored;
+}
+
+void SetHandler(int sig, void (*handler)(int), struct sigaction* previous = nullptr) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // A second ending signal waits until this handler has done its work, so it never runs twice at once.
+  sigemptyset(&action.sa_mask);
+  for (int other : kTerminationSignals) sigaddset(&action.sa_mask, other);
+  // A read at the prompt goes on after a stop and continue.
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, previous);
+}
+
+// Called from handlers: the signal's default action (ending or stopping the process) now.
+void RaiseWithDefaultAction(int sig) {
+  SetHandler(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+void OnPromptSignal(int sig) {
+  const int savedErrno = errno;
+  const int tty = g_prompt.tty;
+  if (sig == SIGCONT) {
+    // Continued in the background, the terminal belongs to someone else: a later fg continues again.
+    if (g_prompt.active && tcgetpgrp(tty) == getpgrp()) {
+      tcsetattr(tty, TCSANOW, &g_prompt.hidden);
+      WriteQuietly(tty, g_prompt.prompt, g_prompt.promptLength);
+    }
+    errno = savedErrno;
+    return;
+  }
+  if (g_prompt.active) tcsetattr(tty, TCSANOW, &g_prompt.saved);
+  WriteQuietly(tty, "\n", 1);
+  RaiseWithDefaultAction(sig);
+  // Only a stop comes back here, after the continue.
+  SetHandler(sig, OnPromptSignal);
+  errno = savedErrno;
+}
+
+void OnTerminationSignal(int sig) {
+  if (void (*cleanup)() = g_cleanup) cleanup();
+  RaiseWithDefaultAction(sig);
+}
+
+}  // namespace
+
+int ReadHiddenLine(const char* prompt, size_t maxLength, std::string& line) {
+  line.clear();
+  const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (tty < 0) return kHiddenLineNoTerminal;
+  termios saved{};
+  if (tcgetattr(tty, &saved) != 0) {
+    close(tty);
+    return kHiddenLineCannotHide;
+  }
+  g_prompt.tty = tty;
+  g_prompt.saved = saved;
+  g_prompt.hidden = saved;
+  g_prompt.hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  g_prompt.hidden.c_lflag |= ICANON;
+  g_prompt.prompt = prompt;
+  g_prompt.promptLength = std::strlen(prompt);
+  struct sigaction previous[sizeof kPromptSignals / sizeof kPromptSignals[0]];
+  for (size_t i = 0; i < sizeof kPromptSignals / sizeof kPromptSignals[0]; ++i) {
+    SetHandler(kPromptSignals[i], OnPromptSignal, &previous[i]);
+  }
+  g_prompt.active = 1;
+  tcsetattr(tty, TCSAFLUSH, &g_prompt.hidden);
+  // Written once echo is off, so whoever sees the prompt may type.
+  WriteQuietly(tty, prompt, g_prompt.promptLength);
+  // Room for the whole line at once: growing would leave copies of the first bytes in freed memory.
+  line.reserve(maxLength);
+  char c = 0;
+  for (;;) {
+    const ssize_t n = read(tty, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1 || c == '\n' || c == '\r' || line.size() >= maxLength) break;
+    line.push_back(c);
+  }
+  WipeMemory(&c, 1);
+  tcsetattr(tty, TCSAFLUSH, &saved);
+  g_prompt.active = 0;
+  for (size_t i = 0; i < sizeof kPromptSignals / sizeof kPromptSignals[0]; ++i) {
+    sigaction(kPromptSignals[i], &previous[i], nullptr);
+  }
+  WriteQuietly(tty, "\n", 1);
+  close(tty);
+  g_prompt.tty = -1;
+  return kHiddenLineRead;
+}
+
+void CleanUpOnTerminationSignals(void (*cleanup)()) {
+  g_cleanup = cleanup;
+  for (int sig : kTerminationSignals) SetHandler(sig, cleanup ? OnTerminationSignal : SIG_DFL);
 }
 
 }  // namespace platform

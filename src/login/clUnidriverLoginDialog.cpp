@@ -49,6 +49,7 @@ wxBEGIN_EVENT_TABLE(clUnidriverLoginDialog, wxDialog)
   EVT_TEXT(clUnidriverLoginDialog::kIdAddress, clUnidriverLoginDialog::OnAddressChanged)
   EVT_CHOICE(clUnidriverLoginDialog::kIdConnection, clUnidriverLoginDialog::OnConnectionSelected)
   EVT_CHOICE(clUnidriverLoginDialog::kIdServerType, clUnidriverLoginDialog::OnServerTypeSelected)
+  EVT_TEXT(clUnidriverLoginDialog::kIdPassword, clUnidriverLoginDialog::OnPasswordChanged)
   EVT_ACTIVATE(clUnidriverLoginDialog::OnActivate)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -62,7 +63,10 @@ clUnidriverLoginDialog::clUnidriverLoginDialog(const wxString& folder, wxWindow*
                wxDEFAULT_DIALOG_STYLE),
       m_busy(true),
       m_serverKind(-1),
-      m_recorded(false) {
+      m_recorded(false),
+      m_passwordFromFile(false),
+      m_passwordWithheld(false),
+      m_passwordTyped(false) {
   wxImage image(platform::ProgramIconXpm());
   if (image.IsOk()) {
     wxIcon icon;
@@ -163,6 +167,7 @@ void clUnidriverLoginDialog::EnableLoginFields(bool enable) {
     }
     window->Enable(enable);
   }
+  if (!enable) m_passwordFromFile = m_passwordWithheld = m_passwordTyped = false;
 }
 
 void clUnidriverLoginDialog::ApplyServerKind(const wxString& serverType) {
@@ -176,6 +181,7 @@ void clUnidriverLoginDialog::ApplyServerKind(const wxString& serverType) {
     }
     window->Enable(isVq);
   }
+  if (!isVq) m_passwordFromFile = m_passwordWithheld = m_passwordTyped = false;
   m_serverKind = isVq ? 1 : 0;
 }
 
@@ -251,7 +257,7 @@ void clUnidriverLoginDialog::RefillConnectionChoice() {
   bool separated = false;
   for (size_t i = 0; i < m_connections.size(); ++i) {
     const ConnectionEntry& entry = *m_connections[i];
-    if (!entry.serverTypeLabel.empty() && entry.serverTypeLabel != type) continue;
+    if (!entry.serverTypeLabel.empty() && !entry.serverTypeLabel.IsSameAs(type, false)) continue;
     unsigned char separatorBefore = 0;
     if (!entry.stored && !separated) {
       separatorBefore = 1;
@@ -285,6 +291,28 @@ void clUnidriverLoginDialog::ApplyEntry(const ConnectionEntry& entry) {
   m_currentAddress = entry.address;
   m_currentHostName = entry.hostName;
   if (wxTextCtrl* address = AddressField()) address->SetValue(entry.address);
+  AfterAddressChanged();
+}
+
+void clUnidriverLoginDialog::AfterAddressChanged() {
+  wxTextCtrl* address = AddressField();
+  const wxString shown = address ? address->GetValue() : wxString();
+  if (wxWindow* connect = FindWindow(wxID_OK)) connect->Enable(!shown.empty());
+
+  auto* password = dynamic_cast<wxTextCtrl*>(FindWindow(kIdPassword));
+  if (!password || m_passwordTyped) return;
+  // A server picked from the list may be anyone's reply: it never gets the stored password.
+  if (shown != m_passwordAddress) {
+    if (m_passwordFromFile) {
+      password->ChangeValue(wxString());
+      m_passwordFromFile = false;
+      m_passwordWithheld = true;
+    }
+  } else if (m_passwordWithheld && password->IsEnabled()) {
+    password->ChangeValue(m_storedPassword);
+    m_passwordFromFile = true;
+    m_passwordWithheld = false;
+  }
 }
 
 int clUnidriverLoginDialog::Run() {
@@ -292,6 +320,9 @@ int clUnidriverLoginDialog::Run() {
   m_currentAddress.clear();
   m_currentHostName.clear();
   m_recorded = false;
+  m_storedPassword.clear();
+  m_passwordAddress.clear();
+  m_passwordFromFile = m_passwordWithheld = m_passwordTyped = false;
   if (wxWindow* connect = FindWindow(wxID_OK)) connect->SetLabel(Translate(wxS("Connect")));
 
   const ConnectionsFile file(m_folder);
@@ -306,11 +337,13 @@ int clUnidriverLoginDialog::Run() {
     m_currentAddress = stored.currentAddress;
     m_currentHostName = stored.currentHostName;
 
+    wxString serverType = stored.serverType;
     if (auto* types = dynamic_cast<wxChoice*>(FindWindow(kIdServerType))) {
-      const int index = types->FindString(stored.serverType, true);
+      const int index = types->FindString(stored.serverType, false);
       types->SetSelection(index == wxNOT_FOUND ? 0 : index);
+      if (index != wxNOT_FOUND) serverType = types->GetString(static_cast<unsigned int>(index));
     }
-    DiscoverFor(stored.serverType);
+    DiscoverFor(serverType);
     AppendDiscovered();
 
     RefillConnectionChoice();
@@ -318,12 +351,28 @@ int clUnidriverLoginDialog::Run() {
     PostConnectionSelected();
 
     if (auto* user = dynamic_cast<wxTextCtrl*>(FindWindow(kIdUser))) user->SetValue(stored.user);
-    if (auto* password = dynamic_cast<wxTextCtrl*>(FindWindow(kIdPassword)))
-      password->SetValue(stored.password);
+    if (auto* password = dynamic_cast<wxTextCtrl*>(FindWindow(kIdPassword))) {
+      password->ChangeValue(stored.password);
+      m_storedPassword = stored.password;
+      m_passwordAddress = stored.passwordAddress;
+      m_passwordFromFile = true;
+    }
+  } else {
+    // The built-in content stands for the local server, as its item and address field say; the
+    // address field's first echo must not read as typing.
+    m_connections.clear();
+    ConnectionEntry local;
+    local.address = wxS("127.0.0.1");
+    local.hostName = wxS("localhost");
+    local.stored = true;
+    m_connections.push_back(std::make_unique<ConnectionEntry>(local));
+    m_currentAddress = local.address;
+    m_currentHostName = local.hostName;
   }
   m_busy = false;
 
   ApplyServerKind(SelectedServerType());
+  AfterAddressChanged();
   // Activation never comes without a window manager: the filter must not depend on it.
   InstallAddressFilter();
 
@@ -340,6 +389,7 @@ int clUnidriverLoginDialog::Run() {
         if (entry->address != m_currentAddress || entry->hostName != m_currentHostName) ApplyEntry(*entry);
       }
     }
+    AfterAddressChanged();
     ConnectionChoice connection;
     connection.address = AddressField() ? AddressField()->GetValue() : wxString();
     const bool custom =
@@ -421,7 +471,13 @@ void clUnidriverLoginDialog::OnAddressChanged(wxCommandEvent& /*event*/) {
     choice->SetItemDisabled(static_cast<unsigned int>(item), true);
     choice->SetSelection(item);
   }
-  if (wxWindow* connect = FindWindow(wxID_OK)) connect->Enable(!kept.empty());
+  AfterAddressChanged();
+}
+
+void clUnidriverLoginDialog::OnPasswordChanged(wxCommandEvent& /*event*/) {
+  if (m_busy) return;
+  m_passwordTyped = true;
+  m_passwordFromFile = m_passwordWithheld = false;
 }
 
 void clUnidriverLoginDialog::OnServerTypeSelected(wxCommandEvent& /*event*/) {
@@ -437,5 +493,6 @@ void clUnidriverLoginDialog::OnServerTypeSelected(wxCommandEvent& /*event*/) {
   RefillConnectionChoice();
   PostConnectionSelected();
   if (wxTextCtrl* address = AddressField()) address->SetValue(m_currentAddress);
+  AfterAddressChanged();
   m_busy = false;
 }

@@ -71,6 +71,9 @@ class clUnidriverLoginDialog : public wxDialog {
   void ApplyServerKind(const wxString& serverType);
   void InstallAddressFilter();
   void ApplyEntry(const ConnectionEntry& entry);
+  // After every change of the address field, the dialog's own or the user's: "Connect" only with an
+  // address, and the stored password only for the address it belongs to.
+  void AfterAddressChanged();
   // The entry an item of the connection choice stands for: null for a separator, the custom item, an
   // index outside the choice or client data outside the connection list.
   const ConnectionEntry* EntryOfItem(int item) const;
@@ -82,6 +85,7 @@ class clUnidriverLoginDialog : public wxDialog {
   void OnConnectionSelected(wxCommandEvent& event);
   void OnAddressChanged(wxCommandEvent& event);
   void OnServerTypeSelected(wxCommandEvent& event);
+  void OnPasswordChanged(wxCommandEvent& event);
 
   clChoice* ConnectionControl() const;
   wxTextCtrl* AddressField() const;
@@ -97,6 +101,14 @@ class clUnidriverLoginDialog : public wxDialog {
 
   std::unique_ptr<TicketDocument> m_document;
   bool m_recorded;
+
+  // The stored password and the address it belongs to; whether the password field holds it now,
+  // whether it was taken out because another address is shown, and whether the user typed one.
+  wxString m_storedPassword;
+  wxString m_passwordAddress;
+  bool m_passwordFromFile;
+  bool m_passwordWithheld;
+  bool m_passwordTyped;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -263,7 +264,8 @@ TEST_F(LoginDialogTest, StoredThenSeparatorThenDiscoveredOfTheSelectedType) {
       for (int id : {6003, 6004, 6005, 6006}) EXPECT_EQ(d.FindWindow(id)->IsEnabled(), c.loginFields) << id;
       // With "Corvo Harbour" the stored user and password are not shown.
       EXPECT_EQ(Utf8(Text(d, 6003)->GetValue()), c.loginFields ? "someone" : "");
-      EXPECT_EQ(Utf8(Text(d, 6005)->GetValue()), c.loginFields ? "secret" : "");
+      // The stored password belongs to 10.0.0.5, which only "Corvo Harbour" shows; there it is hidden.
+      EXPECT_EQ(Utf8(Text(d, 6005)->GetValue()), "");
       EXPECT_EQ(d.GetServerKind(), c.kind);
       return wxID_CANCEL;
     });
@@ -447,6 +449,193 @@ TEST_F(LoginDialogTest, AddressTakesDigitsAndDotsOnlyAlsoWhenPastedAndWithoutAct
     return wxID_OK;
   });
   EXPECT_EQ(Get("PrnData/CrtConectionIP"), "10.0.0.1");
+}
+
+// The stored password belongs to the stored current connection alone: any other address, picked from
+// the list (a discovered reply may carry any name), typed, or preselected, gets an empty field unless
+// the user types a password.
+TEST_F(LoginDialogTest, StoredPasswordOnlyForTheStoredConnection) {
+  const std::vector<Server> stored = {{"10.0.0.5", "rip1", "Corvo Harbour"}, {"10.0.0.6", "vq1", "KOV VQ"},
+                                      {"10.0.0.7", "", ""}};
+  vq_ = {{"10.0.0.66", "vq1", "KOV VQ"}, {"10.0.0.67", "rip1", "KOV VQ"}};
+  struct Case {
+    const char* name;
+    const char* currentIp;
+    const char* currentHost;
+    std::function<void(clUnidriverLoginDialog&)> act;
+    const char* address;   // shown on "Connect"
+    const char* password;  // shown on "Connect", and what the login gets
+  } cases[] = {
+      {"the stored server", "10.0.0.6", "vq1", [](clUnidriverLoginDialog&) {}, "10.0.0.6", "secret"},
+      {"a discovered server of the same name", "10.0.0.6", "vq1", [](clUnidriverLoginDialog& d) { Pick(d, 4); },
+       "10.0.0.66", ""},
+      {"another stored server", "10.0.0.6", "vq1", [](clUnidriverLoginDialog& d) { Pick(d, 2); }, "10.0.0.7", ""},
+      {"another one, then the stored one again", "10.0.0.6", "vq1",
+       [](clUnidriverLoginDialog& d) {
+         Pick(d, 4);
+         Pick(d, 1);
+       },
+       "10.0.0.6", "secret"},
+      {"a typed address", "10.0.0.6", "vq1", [](clUnidriverLoginDialog& d) { Text(d, 6001)->SetValue(wxS("10.9.9.9")); },
+       "10.9.9.9", ""},
+      {"another server with a typed password", "10.0.0.6", "vq1",
+       [](clUnidriverLoginDialog& d) {
+         Pick(d, 4);
+         Text(d, 6005)->SetValue(wxS("typed"));
+         Pick(d, 2);
+       },
+       "10.0.0.7", "typed"},
+      // The stored server is of the other kind, so the reply that carries its name is selected.
+      {"a discovered server preselected by the stored name", "10.0.0.5", "rip1", [](clUnidriverLoginDialog&) {},
+       "10.0.0.67", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConnections("KOV VQ", c.currentIp, c.currentHost, stored, "someone", "secret");
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      Pump();
+      c.act(d);
+      EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), c.address);
+      EXPECT_EQ(Utf8(Text(d, 6005)->GetValue()), c.password);
+      return wxID_OK;
+    });
+    wxString user, password, host;
+    int port = 0;
+    ASSERT_EQ(ConnectionsFile(Wx(folder_)).LoadLoginSettings(user, password, host, port), 0);
+    EXPECT_EQ(Utf8(host), c.address);
+    EXPECT_EQ(Utf8(password), c.password);
+  }
+}
+
+// The dialog shown for real (its first transfer to the window echoes the address field): without a
+// file it can load it opens on "localhost" and records the local server, as the screen shows.
+TEST_F(LoginDialogTest, OpensOnLocalhostWithoutALoadableFile) {
+  struct Case {
+    const char* name;
+    const char* content;  // null: no file
+  } cases[] = {{"no file", nullptr}, {"not a document", "\x01 not <xml"}, {"an empty file", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((folder_ + "Trellis Connections.xml").c_str());
+    if (c.content) trellis::test::WriteFile(folder_ + "Trellis Connections.xml", c.content);
+    clUnidriverLoginDialog* dialog = new clUnidriverLoginDialog(Wx(folder_), nullptr);
+    std::vector<std::string> items;
+    std::string address;
+    bool connectEnabled = false;
+    wxTimer timer(dialog);
+    dialog->Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      items = Items(*dialog);
+      address = Utf8(Text(*dialog, 6001)->GetValue());
+      connectEnabled = dialog->FindWindow(wxID_OK)->IsEnabled();
+      dialog->EndModal(wxID_OK);
+    });
+    timer.StartOnce(200);
+    EXPECT_EQ(dialog->Run(), wxID_OK);
+    dialog->Destroy();
+    Pump();
+    EXPECT_EQ(items, std::vector<std::string>{"[localhost]"});
+    EXPECT_EQ(address, "127.0.0.1");
+    EXPECT_TRUE(connectEnabled);
+    EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.1");
+    EXPECT_EQ(Get("PrnData/CrtConectionHost"), "localhost");
+  }
+}
+
+// "Connect" is enabled exactly while the address field holds something, after the dialog's own
+// changes as after typing.
+TEST_F(LoginDialogTest, ConnectFollowsTheAddressThroughEveryChange) {
+  struct Step {
+    const char* name;
+    std::function<void(clUnidriverLoginDialog&)> act;
+  };
+  const std::vector<Step> steps = {
+      {"opened", [](clUnidriverLoginDialog&) {}},
+      {"shown", [](clUnidriverLoginDialog&) { Pump(); }},
+      {"switched to KOV VQ", [](clUnidriverLoginDialog& d) { PickType(d, "KOV VQ"); }},
+      {"address emptied", [](clUnidriverLoginDialog& d) { Text(d, 6001)->SetValue(wxString()); }},
+      {"switched back", [](clUnidriverLoginDialog& d) { PickType(d, "Corvo Harbour"); }},
+      {"address emptied again", [](clUnidriverLoginDialog& d) { Text(d, 6001)->SetValue(wxString()); }},
+      {"first item picked", [](clUnidriverLoginDialog& d) { Pick(d, 0); }},
+  };
+  struct Case {
+    const char* name;
+    bool file;
+  } cases[] = {{"no file", false}, {"a file without a current address", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_ = temp_.File(std::string(c.name) + "/");
+    if (c.file) WriteConnections("Corvo Harbour", "", "", kStored);
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      for (const Step& step : steps) {
+        step.act(d);
+        const bool hasAddress = !Text(d, 6001)->GetValue().empty();
+        EXPECT_EQ(d.FindWindow(wxID_OK)->IsEnabled(), hasAddress) << step.name;
+      }
+      EXPECT_EQ(Utf8(Text(d, 6001)->GetValue()), "127.0.0.1");
+      return wxID_OK;
+    });
+    EXPECT_EQ(Get("PrnData/CrtConectionIP"), "127.0.0.1");
+    EXPECT_EQ(Get("PrnData/CrtConectionHost"), "localhost");
+  }
+}
+
+// A new server recorded beside an earlier one whose host and type elements are empty: each keeps its
+// own values, as the list shows them under each type afterwards.
+TEST_F(LoginDialogTest, RecordingKeepsEachServersValuesInItsPlace) {
+  WriteConnections("KOV VQ", "10.0.0.6", "vq1", kStored);  // 10.0.0.7 has empty host and type elements
+  RunDialog([&](clUnidriverLoginDialog& d) {
+    Pump();
+    Text(d, 6001)->SetValue(wxS("10.0.0.40"));
+    return wxID_OK;
+  });
+  struct Case {
+    const char* type;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"Corvo Harbour", {"[localhost]", "rip1", "10.0.0.7"}},
+      {"KOV VQ", {"localhost", "vq1", "10.0.0.7", "[10.0.0.40]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      Pump();
+      PickType(d, c.type);
+      EXPECT_EQ(Items(d), c.items);
+      return wxID_CANCEL;
+    });
+  }
+}
+
+// The stored type and the servers' types are matched to the type items without regard to case.
+TEST_F(LoginDialogTest, ServerTypeFoundWithoutRegardToCase) {
+  vq_ = {{"10.0.0.20", "vq20", "KOV VQ"}};
+  corvo_ = {{"10.0.0.9", "corvo9", "Corvo Harbour"}};
+  struct Case {
+    const char* stored;
+    const char* selected;
+    uint16_t port;
+    bool loginFields;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"kov vq", "KOV VQ", 20020, true, {"[localhost]", "vq1", "10.0.0.7", "---", "vq20"}},
+      {"Kov Vq", "KOV VQ", 20020, true, {"[localhost]", "vq1", "10.0.0.7", "---", "vq20"}},
+      {"CORVO HARBOUR", "Corvo Harbour", 20022, false, {"[localhost]", "10.0.0.7", "---", "corvo9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    calls_.clear();
+    WriteConnections(c.stored, "127.0.0.1", "localhost",
+                     {{"10.0.0.6", "vq1", "kov vq"}, {"10.0.0.7", "", ""}});
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      Pump();
+      EXPECT_EQ(Utf8(Types(d)->GetStringSelection()), c.selected);
+      EXPECT_EQ(Text(d, 6003)->IsEnabled(), c.loginFields);
+      EXPECT_EQ(Items(d), c.items);
+      return wxID_CANCEL;
+    });
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].port, c.port);
+  }
 }
 
 // The real modal loop under a window manager (keys reach only an active window): a click on the

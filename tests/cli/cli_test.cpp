@@ -3,6 +3,7 @@
 // the process's arguments and out of the debug log.
 
 #include "CliRunner.h"
+#include "ConnectorTestSupport.h"
 #include "ClosedPort.h"
 #include "EmulatorProcess.h"
 #include "JsonWriter.h"
@@ -154,6 +155,24 @@ TEST_F(CliTest, BatchWithOneBadRecordInstallsTheOthers) {
     closedir(dir);
   }
   EXPECT_EQ(files1600, 2u);
+}
+
+// A printer without a print-direction option installs with every option left to the lists, as the
+// window installs it, and its link carries no direction.
+TEST_F(CliTest, PrinterWithoutPrintDirectionsInstalls) {
+  emulator.SetDescriptionXml(PlainPrinterWithoutDirectionsXml());
+  ASSERT_TRUE(emulator.Start()) << emulator.Error();
+  server = "127.0.0.1:" + std::to_string(emulator.Port());
+  const CliRun run = RunCli({"install", "--server", server, "--printer", "Plain RGB", "--media-name", "Satin",
+                             kRgbProfile},
+                            env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("installed\t" + MyProfiles() + "/Plain RGB/PL_600x600_Satin_", 0), 0u) << run.out;
+  // Naming a direction the printer does not offer is refused, with nothing admitted.
+  const CliRun named = RunCli({"install", "--server", server, "--printer", "Plain RGB", "--media-name", "Satin",
+                               "--print-direction", "Bidirectional", kRgbProfile},
+                              env);
+  EXPECT_EQ(named.status, 4) << named.err;
 }
 
 // The names carry the second of the install: two records for one printer, resolution and media name

@@ -171,6 +171,23 @@ std::string DescriptionXml(const std::string& systemValues, const std::vector<st
   return xml + "</emulator-description>\n";
 }
 
+std::string PlainPrinterWithoutDirectionsXml() {
+  const std::string info = "Output/Prn/Info/";
+  const std::string media = info + "Media/Spec/";
+  return DescriptionXml(
+      "    <value key=\"System/Folders/PaperProfiles\" type=\"text\" root-path=\"yes\">"
+      "System/Folders/PaperProfiles</value>\n",
+      {PrinterXml(310, Value(info + "Manufacturer/PrnID", "int", "310") +
+                           Value(info + "Manufacturer/PrnName", "text", "Plain RGB") +
+                           Value(info + "Manufacturer/PrnShortname", "text", "PL") +
+                           IntList(info + "Color/LinMode", "37") + IntList(info + "Halftone/Version", "2") +
+                           IntList(info + "Ink/Value", "1") + TextList(info + "Ink/Name", {"Dye"}) +
+                           IntList(media + "TypeID", "40") + TextList(media + "TypeName", {"Satin"}) +
+                           DoubleList(info + "Resolution/X", "600") + DoubleList(info + "Resolution/Y", "600") +
+                           IntList(info + "Quality/Value", "5") + TextList(info + "Quality/Name", {"Standard"}) +
+                           IntList(info + "Quality/Index", "0"))});
+}
+
 std::string PrinterXml(int id, const std::string& body) {
   return "  <object type=\"5\" id=\"" + std::to_string(id) + "\">\n" + body + "  </object>\n";
 }

@@ -96,3 +96,6 @@ std::string Value(const std::string& key, const std::string& type, const std::st
 std::string IntList(const std::string& key, const std::string& values);
 std::string DoubleList(const std::string& key, const std::string& values);
 std::string TextList(const std::string& key, const std::vector<std::string>& items);
+// A description whose paper-profile folder lies in the server's root, holding one printer "Plain RGB"
+// (id 310, short name "PL") whose every list has a single item and which offers no print direction.
+std::string PlainPrinterWithoutDirectionsXml();

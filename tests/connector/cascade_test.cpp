@@ -493,21 +493,8 @@ TEST_F(CascadeTest, PlaceholderAloneIsNoChoice) {
   EXPECT_TRUE(ReadEnabled(Panel()).install);
 }
 
-// One printer whose every list holds a single item and which offers no print direction at all.
-std::string PlainPrinterWithoutDirections() {
-  const std::string media = kInfo + "Media/Spec/";
-  return PrinterXml(310, Manufacturer(310, "Plain RGB", "PL") + IntList(kInfo + "Color/LinMode", "37") +
-                             IntList(kInfo + "Halftone/Version", "2") + IntList(kInfo + "Ink/Value", "1") +
-                             TextList(kInfo + "Ink/Name", {"Dye"}) + IntList(media + "TypeID", "40") +
-                             TextList(media + "TypeName", {"Satin"}) + DoubleList(kInfo + "Resolution/X", "600") +
-                             DoubleList(kInfo + "Resolution/Y", "600") + IntList(kInfo + "Quality/Value", "5") +
-                             TextList(kInfo + "Quality/Name", {"Standard"}) + IntList(kInfo + "Quality/Index", "0"));
-}
-
 TEST_F(CascadeTest, PrinterWithoutPrintDirectionsInstallsWithoutOne) {
-  Open(DescriptionXml("    <value key=\"System/Folders/PaperProfiles\" type=\"text\" root-path=\"yes\">"
-                      "System/Folders/PaperProfiles</value>\n",
-                      {PlainPrinterWithoutDirections()}));
+  Open(PlainPrinterWithoutDirectionsXml());
   frame->connector->SetIccProfile(wxString::FromUTF8(kRgbProfile));
   PickText(Panel(), C::kIdPrinter, wxS("Plain RGB"));
   Type(Panel(), C::kIdMediaName, wxS("Satin"));

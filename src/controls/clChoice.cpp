@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "clChoiceAccessible.h"
 #include "clChoicePopup.h"
 
 const wxString clChoice::kSeparatorText = wxT("WinLine");
@@ -21,6 +22,17 @@ constexpr int kNotifyDelayMs = 500;
 constexpr int kDelayedNotificationId = -1;
 // How long after a dismissal by a click on the control a press still counts as that click.
 constexpr int kReopenGuardMs = 250;
+// Letters typed within this time of each other make one prefix to look for.
+constexpr int kTypeAheadMs = 1000;
+constexpr int kArrowMargin = 4;
+constexpr int kTextMargin = 8;
+// Room the text leaves for the arrow and the margins.
+constexpr int kTextReserve = 40;
+
+// The rectangle as drawn under a right-to-left layout: mirrored within the client area.
+wxRect Mirrored(const wxRect& r, const wxRect& area) {
+  return wxRect(area.x + area.width - (r.x - area.x) - r.width, r.y, r.width, r.height);
+}
 
 }  // namespace
 
@@ -42,6 +54,7 @@ wxBEGIN_EVENT_TABLE(clChoice, wxControl)
   EVT_ENTER_WINDOW(clChoice::OnMouse)
   EVT_MOUSEWHEEL(clChoice::OnMouse)
   EVT_KEY_DOWN(clChoice::OnKeyDown)
+  EVT_CHAR_HOOK(clChoice::OnCharHook)
   EVT_TIMER(wxID_ANY, clChoice::OnTimer)
   EVT_CHOICE(wxID_ANY, clChoice::OnSelected)
   EVT_SET_FOCUS(clChoice::OnFocus)
@@ -59,6 +72,7 @@ bool clChoice::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const
                       const wxString choices[], long style, const wxValidator& validator, const wxString& name) {
   if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE, validator, name)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  clChoiceAccessible::Attach(this);
   for (int i = 0; i < n && choices; ++i) wxItemContainer::Append(choices[i]);
   SetInitialSize(size);
   return true;
@@ -67,12 +81,14 @@ bool clChoice::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const
 clChoice::~clChoice() {
   // A popup is a child of the control; it goes first, while the control can still be named.
   if (m_pPopupWindow) {
+    clChoiceAccessible::PopupClosing(this, m_pPopupList);
     m_pPopupWindow->Detach();
     delete m_pPopupWindow;
     ForgetPopup();
   }
   DestroyClosedPopups();
   delete m_pNotifyTimer;
+  clChoiceAccessible::Detach(this);
 }
 
 int clChoice::Append(const wxString& text, unsigned char disabled, unsigned char separatorBefore) {
@@ -122,13 +138,16 @@ wxString clChoice::GetString(unsigned int n) const { return n < GetCount() ? m_i
 void clChoice::SetString(unsigned int n, const wxString& s) {
   if (n >= GetCount()) return;
   m_items[n] = s;
+  clChoiceAccessible::ItemsChanged(this);
   Refresh();
 }
 
 void clChoice::SetSelection(int n) {
   if (n != wxNOT_FOUND && (n < 0 || n >= static_cast<int>(GetCount()))) return;
+  const bool changed = n != m_selection;
   m_selection = n;
   Refresh();
+  if (changed) clChoiceAccessible::SelectionChanged(this);
 }
 
 int clChoice::GetSelection() const { return m_selection; }
@@ -147,6 +166,7 @@ int clChoice::DoInsertItems(const wxArrayStringsAdapter& items, unsigned int pos
   }
   InvalidateBestSize();
   Refresh();
+  clChoiceAccessible::ItemsChanged(this);
   return items.GetCount() == 0 ? wxNOT_FOUND : static_cast<int>(pos + items.GetCount() - 1);
 }
 
@@ -164,6 +184,7 @@ void clChoice::DoClear() {
   m_selection = wxNOT_FOUND;
   InvalidateBestSize();
   Refresh();
+  clChoiceAccessible::ItemsChanged(this);
 }
 
 void clChoice::DoDeleteOneItem(unsigned int pos) {
@@ -179,6 +200,7 @@ void clChoice::DoDeleteOneItem(unsigned int pos) {
   }
   InvalidateBestSize();
   Refresh();
+  clChoiceAccessible::ItemsChanged(this);
 }
 
 wxSize clChoice::DoGetBestSize() const {
@@ -198,11 +220,30 @@ wxSize clChoice::DoGetBestSize() const {
   return wxSize(std::max(widest, 40) + 50, std::max(nativeHeight, GetCharHeight() + 12));
 }
 
+wxRect clChoice::ArrowRect() const {
+  const wxRect area = GetClientRect();
+  const int width = std::min(area.height, 24);
+  const wxRect arrow(area.GetRight() - width - kArrowMargin, area.y, width, area.height);
+  return GetLayoutDirection() == wxLayout_RightToLeft ? Mirrored(arrow, area) : arrow;
+}
+
+wxRect clChoice::TextRect() const {
+  const wxRect area = GetClientRect();
+  const wxRect text(area.x + kTextMargin, area.y, std::max(0, area.width - kTextReserve), area.height);
+  return GetLayoutDirection() == wxLayout_RightToLeft ? Mirrored(text, area) : text;
+}
+
 void clChoice::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   dc.SetBackground(wxBrush(GetParent() ? GetParent()->GetBackgroundColour() : GetBackgroundColour()));
   dc.Clear();
   const wxRect rect = GetClientRect();
+  // GTK's paint DC of a right-to-left window mirrors what is drawn; the rectangles are in screen
+  // order already, so they are mirrored back for it.
+  const bool dcMirrors = dc.GetLayoutDirection() == wxLayout_RightToLeft;
+  const bool rightToLeft = GetLayoutDirection() == wxLayout_RightToLeft;
+  const wxRect arrowArea = dcMirrors ? Mirrored(ArrowRect(), rect) : ArrowRect();
+  const wxRect textArea = dcMirrors ? Mirrored(TextRect(), rect) : TextRect();
   int flags = 0;
   if (!IsEnabled()) flags |= wxCONTROL_DISABLED;
   if (HasFocus()) flags |= wxCONTROL_FOCUSED;
@@ -211,14 +252,15 @@ void clChoice::OnPaint(wxPaintEvent&) {
   // (a button holding the text and the arrow) is drawn here as a button with an arrow at its end.
   wxRendererNative& renderer = wxRendererNative::Get();
   renderer.DrawPushButton(this, dc, rect, flags);
-  const int arrowWidth = std::min(rect.height, 24);
-  renderer.DrawDropArrow(this, dc, wxRect(rect.GetRight() - arrowWidth - 4, rect.y, arrowWidth, rect.height), flags);
+  renderer.DrawDropArrow(this, dc, arrowArea, flags);
+  // GTK's push button shows no focus of its own; its theme's focus outline goes round the text.
+  if (HasFocus() && !IsPopupOpen()) renderer.DrawFocusRect(this, dc, wxRect(textArea).Inflate(2, -4), 0);
   if (m_selection == wxNOT_FOUND || IsSeparator(static_cast<unsigned int>(m_selection))) return;
   dc.SetFont(GetFont());
   dc.SetTextForeground(wxSystemSettings::GetColour(IsEnabled() ? wxSYS_COLOUR_WINDOWTEXT : wxSYS_COLOUR_GRAYTEXT));
-  const wxRect textArea(rect.x + 8, rect.y, std::max(0, rect.width - 40), rect.height);
   const wxString text = wxControl::Ellipsize(m_items[m_selection], dc, wxELLIPSIZE_END, textArea.width);
-  dc.DrawLabel(text, textArea, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+  const int align = rightToLeft != dcMirrors ? wxALIGN_RIGHT : wxALIGN_LEFT;
+  dc.DrawLabel(text, textArea, align | wxALIGN_CENTER_VERTICAL);
 }
 
 void clChoice::OnFocus(wxFocusEvent& event) {
@@ -255,21 +297,136 @@ void clChoice::MoveSelection(int direction) {
   PostSelection();
 }
 
+bool clChoice::IsSelectable(int index) const {
+  return index >= 0 && index < static_cast<int>(GetCount()) && !IsSeparator(static_cast<unsigned int>(index)) &&
+         !IsItemDisabled(static_cast<unsigned int>(index));
+}
+
+int clChoice::NearestSelectable(int from, int direction) const {
+  const int count = static_cast<int>(GetCount());
+  from = std::max(0, std::min(from, count - 1));
+  for (int pass = 0; pass < 2; ++pass, direction = -direction) {
+    for (int i = from; i >= 0 && i < count; i += direction) {
+      if (IsSelectable(i)) return i;
+    }
+  }
+  return wxNOT_FOUND;
+}
+
 void clChoice::OnKeyDown(wxKeyEvent& event) {
+  const bool alt = event.GetModifiers() == wxMOD_ALT;
   switch (event.GetKeyCode()) {
     case WXK_UP:
+    case WXK_DOWN:
+      if (alt) {
+        OpenPopup();
+      } else {
+        MoveSelection(event.GetKeyCode() == WXK_UP ? -1 : 1);
+      }
+      break;
     case WXK_LEFT:
     case WXK_PAGEUP:
       MoveSelection(-1);
       break;
-    case WXK_DOWN:
     case WXK_RIGHT:
     case WXK_PAGEDOWN:
       MoveSelection(1);
       break;
+    case WXK_F4:
+    case WXK_SPACE:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      OpenPopup();
+      break;
     default:
       event.Skip();
   }
+}
+
+void clChoice::OnCharHook(wxKeyEvent& event) {
+  // The hook runs before the dialog's own (Escape cancels a dialog there), and before the popup's
+  // focus handler, which closes the popup on any character it is not given.
+  if (!IsPopupOpen() || !HandleOpenListKey(event)) event.Skip();
+}
+
+bool clChoice::HandleOpenListKey(const wxKeyEvent& event) {
+  clChoicePopup* list = m_pPopupList;
+  const int hover = list->GetHoverIndex();
+  const int count = static_cast<int>(GetCount());
+  const int modifiers = event.GetModifiers();
+  const int code = event.GetKeyCode();
+  if (modifiers == wxMOD_ALT && (code == WXK_UP || code == WXK_DOWN)) {
+    ClosePopup();
+    return true;
+  }
+  if (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT) return false;
+  auto step = [&](int direction) {
+    for (int i = hover + direction; i >= 0 && i < count; i += direction) {
+      if (IsSelectable(i)) return i;
+    }
+    return hover;
+  };
+  switch (code) {
+    case WXK_UP:
+      list->SetHoverIndex(hover < 0 ? NearestSelectable(count - 1, -1) : step(-1));
+      return true;
+    case WXK_DOWN:
+      list->SetHoverIndex(hover < 0 ? NearestSelectable(0, 1) : step(1));
+      return true;
+    case WXK_HOME:
+      list->SetHoverIndex(NearestSelectable(0, 1));
+      return true;
+    case WXK_END:
+      list->SetHoverIndex(NearestSelectable(count - 1, -1));
+      return true;
+    case WXK_PAGEUP:
+      list->SetHoverIndex(NearestSelectable(std::max(hover, 0) - kMaxVisibleRows, -1));
+      return true;
+    case WXK_PAGEDOWN:
+      list->SetHoverIndex(NearestSelectable(std::max(hover, 0) + kMaxVisibleRows, 1));
+      return true;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_SPACE:
+      PickFromPopup(hover);
+      return true;
+    case WXK_ESCAPE:
+    case WXK_F4:
+      ClosePopup();
+      return true;
+    case WXK_TAB:
+      ClosePopup();
+      Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+      return true;
+    default:
+      return TypeAhead(event);
+  }
+}
+
+bool clChoice::TypeAhead(const wxKeyEvent& event) {
+  const wxChar typed = event.GetUnicodeKey();
+  if (typed == WXK_NONE || typed < WXK_SPACE || typed == WXK_DELETE) return false;
+  const wxLongLong now = wxGetLocalTimeMillis();
+  if (now - m_typedAt > kTypeAheadMs) m_typed.clear();
+  m_typedAt = now;
+  m_typed += wxString(typed).Lower();
+  const int count = static_cast<int>(GetCount());
+  const int hover = m_pPopupList->GetHoverIndex();
+  // One letter looks from the row after the highlighted one, so repeating it walks the matches;
+  // a longer prefix may still match the highlighted row itself.
+  auto find = [&](const wxString& prefix, int start) {
+    for (int k = 0; k < count; ++k) {
+      const int i = ((start + k) % count + count) % count;
+      if (IsSelectable(i) && GetString(static_cast<unsigned int>(i)).Lower().StartsWith(prefix)) return i;
+    }
+    return static_cast<int>(wxNOT_FOUND);
+  };
+  int found = find(m_typed, m_typed.length() == 1 ? hover + 1 : hover);
+  if (found == wxNOT_FOUND && m_typed.find_first_not_of(m_typed[0]) == wxString::npos) {
+    found = find(m_typed.Left(1), hover + 1);
+  }
+  if (found != wxNOT_FOUND) m_pPopupList->SetHoverIndex(found);
+  return true;
 }
 
 void clChoice::PostSelection() {
@@ -298,7 +455,7 @@ void clChoice::OnTimer(wxTimerEvent&) {
 }
 
 void clChoice::OpenPopup() {
-  if (m_pPopupWindow) return;
+  if (m_pPopupWindow || !IsEnabled()) return;
   m_pPopupWindow = new KovPopupTransientWindow(this, wxBORDER_NONE);
   const int rows = std::min(std::max(static_cast<int>(GetCount()), 1), kMaxVisibleRows);
   wxClientDC dc(this);
@@ -318,8 +475,18 @@ void clChoice::OpenPopup() {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_pPopupList, 1, wxEXPAND);
   m_pPopupWindow->SetSizerAndFit(sizer);
+  clChoiceAccessible::PopupOpened(this, m_pPopupList);
+  m_typed.clear();
   m_pPopupWindow->Popup(this);
   Refresh();
+}
+
+void clChoice::TogglePopup() {
+  if (IsPopupOpen()) {
+    ClosePopup();
+  } else if (IsEnabled()) {
+    OpenPopup();
+  }
 }
 
 void clChoice::ForgetPopup() {
@@ -331,6 +498,7 @@ void clChoice::ForgetPopup() {
 void clChoice::ClosePopup() {
   if (!m_pPopupWindow) return;
   KovPopupTransientWindow* popup = m_pPopupWindow;
+  clChoiceAccessible::PopupClosing(this, m_pPopupList);
   popup->Detach();
   popup->Dismiss();
   ForgetPopup();
@@ -344,6 +512,7 @@ void clChoice::OnPopupDismissed(KovPopupTransientWindow* popup) {
   const wxPoint mouse = ScreenToClient(wxGetMousePosition());
   m_reopenGuard = GetClientRect().Contains(mouse);
   m_reopenGuardSetAt = wxGetLocalTimeMillis();
+  clChoiceAccessible::PopupClosing(this, m_pPopupList);
   popup->Detach();
   ForgetPopup();
   m_closedPopups.push_back(popup);
@@ -362,5 +531,11 @@ void clChoice::PickFromPopup(int index) {
     return;
   SetSelection(index);
   ClosePopup();
+  PostSelection();
+}
+
+void clChoice::PickItem(int index) {
+  if (!IsSelectable(index)) return;
+  SetSelection(index);
   PostSelection();
 }

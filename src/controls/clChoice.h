@@ -9,6 +9,7 @@
 // removed in any way keep the per-item flags in step.
 
 #include <wx/ctrlsub.h>
+#include <wx/longlong.h>
 
 #include <vector>
 
@@ -48,6 +49,8 @@ class clChoice : public wxControlWithItems {
 
   // Dismisses and destroys an open popup and gives the focus back to the control.
   void ClosePopup();
+  // Opens the popup when it is closed and the control enabled, closes it when open.
+  void TogglePopup();
   bool IsPopupOpen() const { return m_pPopupWindow != nullptr; }
   // The open popup's list, or null.
   clChoicePopup* GetPopupList() const { return m_pPopupList; }
@@ -65,6 +68,18 @@ class clChoice : public wxControlWithItems {
   // Called by the popup: it was dismissed by the platform, or its list picked an item.
   void OnPopupDismissed(KovPopupTransientWindow* popup);
   void PickFromPopup(int index);
+  // Selects an enabled item as a user's pick does (assistive technology's selection), popup or not.
+  void PickItem(int index);
+
+  bool IsSelectable(int index) const;
+  // The first selectable item from `from` on in `direction` (+1 or -1), else the first the other
+  // way, else wxNOT_FOUND.
+  int NearestSelectable(int from, int direction) const;
+
+  // Where the arrow and the selected text are drawn, in client coordinates: the arrow at the end
+  // the text runs towards (the left end under a right-to-left layout).
+  wxRect ArrowRect() const;
+  wxRect TextRect() const;
 
  protected:
   wxSize DoGetBestSize() const override;
@@ -84,6 +99,10 @@ class clChoice : public wxControlWithItems {
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  // The keys of the open list; false for keys it leaves alone.
+  bool HandleOpenListKey(const wxKeyEvent& event);
+  bool TypeAhead(const wxKeyEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnSelected(wxCommandEvent& event);
   void OnFocus(wxFocusEvent& event);
@@ -99,6 +118,8 @@ class clChoice : public wxControlWithItems {
   bool m_reopenGuard = false;
   wxLongLong m_reopenGuardSetAt = 0;
   wxTimer* m_pNotifyTimer = nullptr;
+  wxString m_typed;
+  wxLongLong m_typedAt = 0;
   // Dismissed popups, destroyed once their own event handling has returned.
   std::vector<KovPopupTransientWindow*> m_closedPopups;
 

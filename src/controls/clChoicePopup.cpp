@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "clChoice.h"
+#include "clChoiceAccessible.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ void clChoicePopup::OnPaint(wxPaintEvent&) {
     dc.SetTextForeground(m_pOwner->IsItemDisabled(static_cast<unsigned int>(i))
                              ? grey
                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
-    dc.DrawText(ShortenToWidth(dc, text, TextWidthLimit()), kTextX, y);
+    const wxString shown = ShortenToWidth(dc, text, TextWidthLimit());
+    dc.DrawText(shown, TextX(dc, shown), y);
   }
   if (m_hoverIndex >= 0) DrawRow(dc, m_hoverIndex, true);
 }
@@ -96,13 +98,45 @@ void clChoicePopup::DrawRow(wxDC& dc, int index, bool highlighted) {
   dc.DrawRectangle(-10, y, GetVirtualSize().x + GetClientSize().x + 20, m_rowHeight + 2);
   dc.SetFont(m_pOwner->GetFont());
   dc.SetTextForeground(wxSystemSettings::GetColour(highlighted ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
-  dc.DrawText(ShortenToWidth(dc, m_pOwner->GetString(item), TextWidthLimit()), kTextX, y);
+  const wxString shown = ShortenToWidth(dc, m_pOwner->GetString(item), TextWidthLimit());
+  dc.DrawText(shown, TextX(dc, shown), y);
 }
 
 void clChoicePopup::RefreshRow(int index) {
   if (index < 0) return;
   const wxPoint top = CalcScrolledPosition(wxPoint(0, index * m_rowHeight));
   RefreshRect(wxRect(top.x, top.y, GetClientSize().x, m_rowHeight + 2));
+}
+
+int clChoicePopup::TextX(wxDC& dc, const wxString& text) const {
+  // GTK's paint DC of a right-to-left window mirrors what is drawn, the start of a row included.
+  const bool dcMirrors = dc.GetLayoutDirection() == wxLayout_RightToLeft;
+  if ((m_pOwner->GetLayoutDirection() == wxLayout_RightToLeft) == dcMirrors) return kTextX;
+  return GetClientSize().x - kTextX - dc.GetTextExtent(text).x;
+}
+
+void clChoicePopup::SetHoverIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(m_pOwner->GetCount())) index = -1;
+  if (index == m_hoverIndex) return;
+  // Both rows are repainted by OnPaint, which draws the hover row highlighted.
+  RefreshRow(m_hoverIndex);
+  m_hoverIndex = index;
+  ScrollToRow(index);
+  RefreshRow(index);
+  clChoiceAccessible::HoverChanged(this);
+}
+
+void clChoicePopup::ScrollToRow(int index) {
+  if (index < 0) return;
+  int x = 0, top = 0;
+  GetViewStart(&x, &top);
+  const int rowTop = index * m_rowHeight;
+  const int visible = GetClientSize().y;
+  if (rowTop < top) {
+    Scroll(x, rowTop);
+  } else if (rowTop + m_rowHeight > top + visible) {
+    Scroll(x, rowTop + m_rowHeight - visible);
+  }
 }
 
 void clChoicePopup::OnMouse(wxMouseEvent& event) {
@@ -119,12 +153,7 @@ void clChoicePopup::OnMouse(wxMouseEvent& event) {
   if (at.y <= 0 || at.y >= client.y || at.x < 0 || at.x >= client.x) return;
   const int row = CalcUnscrolledPosition(at).y / m_rowHeight;
   if (row < 0 || row >= static_cast<int>(m_pOwner->GetCount())) return;
-  if (row != m_hoverIndex) {
-    // Both rows are repainted by OnPaint, which draws the hover row highlighted.
-    RefreshRow(m_hoverIndex);
-    m_hoverIndex = row;
-    RefreshRow(row);
-  }
+  if (row != m_hoverIndex) SetHoverIndex(row);
   if (event.LeftDown()) m_pOwner->PickFromPopup(row);
 }
 

@@ -26,6 +26,11 @@ class clChoicePopup : public wxScrolledWindow {
   clChoicePopup(wxWindow* parent, clChoice* owner, int rowHeight);
 
   int GetHoverIndex() const { return m_hoverIndex; }
+  // Highlights the row (none for an index out of range), scrolled into view.
+  void SetHoverIndex(int index);
+  // Where a row's text starts in the DC: at the left margin on the screen, or right-aligned under
+  // the owner's right-to-left layout.
+  int TextX(wxDC& dc, const wxString& text) const;
   int GetRowHeight() const { return m_rowHeight; }
   // Scrolls by one row, up for a positive rotation, within the list.
   void OnWheel(wxMouseEvent& event);
@@ -39,6 +44,7 @@ class clChoicePopup : public wxScrolledWindow {
   void OnMouse(wxMouseEvent& event);
   void DrawRow(wxDC& dc, int index, bool highlighted);
   void RefreshRow(int index);
+  void ScrollToRow(int index);
   int TextWidthLimit() const;
 
   clChoice* m_pOwner;

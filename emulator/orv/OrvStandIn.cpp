@@ -1,5 +1,6 @@
 // The profile-link library built by this project, loaded by the program as ORV.dll. It honours the
-// calls the program makes (open, info, set-parameters, write, close) and writes the ORV file format
+// calls the program makes (open, info, set-parameters, write, close, and read for a file written
+// earlier) and writes the ORV file format
 // of OrvFile.h, through a temporary name in the destination's folder and a rename, so that a reader
 // never sees half a file. It does not flush the file to disk: a file that is only sent on to a
 // server need not be, and the caller flushes the one it keeps.
@@ -170,6 +171,25 @@ extern "C" int32_t OrvClose(void* handle) {
   return Fails(2) ? kHookFailure : 0;
 }
 
+extern "C" int32_t OrvRead(const char* bytes, uint64_t size, OrvParameterBlock* block, int32_t* printerId) {
+  if (Fails(7)) return kHookFailure;
+  if ((!bytes && size) || !block || !printerId || block->size != sizeof(OrvParameterBlock)) return kBadArgument;
+  orvfile::Contents contents;
+  const int result = orvfile::Decode(bytes ? bytes : "", static_cast<size_t>(size), contents);
+  switch (result) {
+    case orvfile::kOk: break;
+    case orvfile::kNotOrv: return kOrvReadNotOrv;
+    case orvfile::kTruncated: return kOrvReadTruncated;
+    case orvfile::kDamaged: return kOrvReadDamaged;
+    case orvfile::kBadVersion: return kOrvReadBadVersion;
+    case orvfile::kTooLarge: return kOrvReadTooLarge;
+    default: return kOrvReadMalformed;
+  }
+  *block = contents.block;
+  *printerId = contents.printerId;
+  return 0;
+}
+
 extern "C" int32_t OrvReserved(void*) { return kBadArgument; }
 
 OrvInterface g_table;
@@ -179,7 +199,8 @@ OrvInterface g_table;
 extern "C" __attribute__((visibility("default"))) const OrvInterface* GetORVInterface() {
   g_hook = ReadHook();
   if (g_hook.hook == Hook::NullTable) return nullptr;
-  g_table = OrvInterface{OrvOpen, OrvInfo, OrvClose, OrvWrite, OrvReserved, OrvReserved, OrvSetParameters};
+  g_table = OrvInterface{OrvOpen, OrvInfo, OrvClose, OrvWrite, OrvReserved, OrvReserved, OrvSetParameters,
+                         OrvRead};
   if (g_hook.hook == Hook::NullEntry) {
     switch (g_hook.entry) {
       case 0: g_table.open = nullptr; break;
@@ -187,6 +208,7 @@ extern "C" __attribute__((visibility("default"))) const OrvInterface* GetORVInte
       case 2: g_table.close = nullptr; break;
       case 3: g_table.write = nullptr; break;
       case 6: g_table.setParameters = nullptr; break;
+      case 7: g_table.read = nullptr; break;
       default: break;
     }
   }

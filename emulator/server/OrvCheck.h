@@ -12,7 +12,8 @@ class Description;
 // whole path it would be fooled by "x.orv/" or "x.orv/.", which store a file named "x.orv".
 bool IsOrvPath(const std::string& name);
 
-// True when the file is accepted; `report` says which printing condition it links, or why it was
+// True when the file is accepted, as the program's profile-link library reads it (beside the
+// emulator, or in the installed program folder; without it every ORV file is refused); `report` says which printing condition it links, or why it was
 // refused.
 bool CheckOrvFile(const std::string& bytes, const Description& description, std::string& report);
 

@@ -32,9 +32,25 @@ using OrvOpenFn = int32_t (*)(const char* destination, int32_t mode, OrvContext*
 using OrvInfoFn = int32_t (*)(int32_t kind, char* buffer, void* handle);
 using OrvHandleFn = int32_t (*)(void* handle);
 using OrvSetParametersFn = int32_t (*)(const OrvParameterBlock* block, void* handle);
+// Reads a whole ORV file's bytes back into `block` (whose `size` the caller sets) and the printer id
+// of its context record. No handle: a file is read without a creation.
+using OrvReadFn = int32_t (*)(const char* bytes, uint64_t size, OrvParameterBlock* block, int32_t* printerId);
 }
 
-// Entries in table order; the program calls 0, 1, 6, 3 and 2 of one creation in that order.
+// Results of entry 7 beside 0. The library's own negative codes, so that they pass on unchanged.
+enum OrvReadResult : int32_t {
+  kOrvReadBadArgument = -901,  // null pointer, or a block of another size
+  kOrvReadNotOrv = -911,       // no magic line: some other file
+  kOrvReadTruncated = -912,    // cut short
+  kOrvReadDamaged = -913,      // the hash does not match
+  kOrvReadMalformed = -914,    // a missing, misplaced or unreadable field
+  kOrvReadBadVersion = -915,   // a later format
+  kOrvReadTooLarge = -916,     // larger than any file the library writes
+};
+
+// Entries in table order; the program calls 0, 1, 6, 3 and 2 of one creation in that order, and 7
+// to read a file back. A library of seven entries must not be given this layout: nothing in the
+// table tells its length, so entry 7 is trusted to be there (null when the library has no reader).
 struct OrvInterface {
   OrvOpenFn open;                    // 0
   OrvInfoFn info;                    // 1
@@ -43,6 +59,7 @@ struct OrvInterface {
   OrvHandleFn reserved4;             // 4
   OrvHandleFn reserved5;             // 5
   OrvSetParametersFn setParameters;  // 6
+  OrvReadFn read;                    // 7
 };
 
 extern "C" {

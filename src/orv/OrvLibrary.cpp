@@ -1,6 +1,7 @@
 #include "OrvLibrary.h"
 
 #include "OrvInterface.h"
+#include "OrvParameterBlock.h"
 
 #include <wx/dynlib.h>
 #include <wx/log.h>
@@ -17,6 +18,13 @@ void OrvLibrary::Unload() {
     m_pLibrary = nullptr;
   }
   m_status = NotLoaded;
+  m_readerError.clear();
+}
+
+int OrvLibrary::ReadFile(const std::string& bytes, OrvParameterBlock& block, int32_t& printerId) const {
+  if (!HasReader()) return kOrvReaderMissing;
+  block.size = sizeof(OrvParameterBlock);
+  return m_pInterface->read(bytes.data(), bytes.size(), &block, &printerId);
 }
 
 OrvLibrary::Status OrvLibrary::Load(const std::string& path) {
@@ -64,5 +72,6 @@ OrvLibrary::Status OrvLibrary::Load(const std::string& path) {
     return m_status = TableIncomplete;
   }
   m_pInterface = table;
+  if (!table->read) m_readerError = path + ": entry 7 (read a file) missing";
   return m_status = Loaded;
 }

@@ -45,81 +45,79 @@ void AppendHex(std::string& out, const char* format, unsigned value) {
   out += buffer;
 }
 
+// Calls valid(codePoint, bytes) for each well-formed sequence and invalid(byte) for each byte that
+// starts none; stops early when valid returns false.
+template <typename Valid, typename Invalid>
+void Walk(std::string_view bytes, Valid valid, Invalid invalid) {
+  for (size_t i = 0; i < bytes.size();) {
+    uint32_t cp = 0;
+    const size_t n = DecodeAt(bytes, i, &cp);
+    if (n == 0) {
+      invalid(static_cast<unsigned char>(bytes[i++]));
+      continue;
+    }
+    if (!valid(cp, bytes.substr(i, n))) return;
+    i += n;
+  }
+}
+
 }  // namespace
 
 bool HasControlCharacters(std::string_view utf8) {
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    const size_t n = DecodeAt(utf8, i, &cp);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    if (IsControl(cp)) return true;
-    i += n;
-  }
-  return false;
+  bool found = false;
+  Walk(
+      utf8, [&found](uint32_t cp, std::string_view) { return !(found = IsControl(cp)); }, [](unsigned char) {});
+  return found;
 }
 
 std::string EscapeForDisplay(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    uint32_t cp = 0;
-    const size_t n = DecodeAt(bytes, i, &cp);
-    if (n == 0) {
-      AppendHex(out, "\\x%02X", static_cast<unsigned char>(bytes[i]));
-      ++i;
-      continue;
-    }
-    if (cp == '\\') {
-      out += "\\\\";
-    } else if (cp < 0x20 || cp == 0x7F) {
-      AppendHex(out, "\\x%02X", cp);
-    } else if (IsControl(cp)) {
-      AppendHex(out, "\\u%04X", cp);
-    } else {
-      out.append(bytes.substr(i, n));
-    }
-    i += n;
-  }
+  Walk(
+      bytes,
+      [&out](uint32_t cp, std::string_view piece) {
+        if (cp == '\\') {
+          out += "\\\\";
+        } else if (cp < 0x20 || cp == 0x7F) {
+          AppendHex(out, "\\x%02X", cp);
+        } else if (IsControl(cp)) {
+          AppendHex(out, "\\u%04X", cp);
+        } else {
+          out.append(piece);
+        }
+        return true;
+      },
+      [&out](unsigned char byte) { AppendHex(out, "\\x%02X", byte); });
   return out;
 }
 
 std::string ReplaceControlCharacters(std::string_view utf8, char replacement) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    uint32_t cp = 0;
-    const size_t n = DecodeAt(utf8, i, &cp);
-    if (n == 0) {
-      out += utf8[i++];
-      continue;
-    }
-    if (IsControl(cp)) {
-      out += replacement;
-    } else {
-      out.append(utf8.substr(i, n));
-    }
-    i += n;
-  }
+  Walk(
+      utf8,
+      [&out, replacement](uint32_t cp, std::string_view piece) {
+        if (IsControl(cp)) {
+          out += replacement;
+        } else {
+          out.append(piece);
+        }
+        return true;
+      },
+      [&out](unsigned char byte) { out += static_cast<char>(byte); });
   return out;
 }
 
 std::string ToValidUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    uint32_t cp = 0;
-    const size_t n = DecodeAt(bytes, i, &cp);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, n));
-    i += n;
-  }
+  Walk(
+      bytes,
+      [&out](uint32_t, std::string_view piece) {
+        out.append(piece);
+        return true;
+      },
+      [&out](unsigned char) { out += "\xEF\xBF\xBD"; });
   return out;
 }
 

@@ -1,4 +1,4 @@
-#include "IccFacts.h"
+#include "ProfileFacts.h"
 
 #include "IccProfile.h"
 
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-namespace cli {
+namespace links {
 
 namespace {
 
@@ -51,33 +51,9 @@ std::string Utf8(const std::wstring& text) {
 // Errors of lcms2 go nowhere: the verdict and the missing facts say enough.
 void QuietErrors(cmsContext, cmsUInt32Number, const char*) {}
 
-}  // namespace
-
-const char* VerdictText(IccVerdict verdict) {
-  switch (verdict) {
-    case IccVerdict::kAccepted: return "accepted";
-    case IccVerdict::kWrongFileType: return "Wrong file type";
-    case IccVerdict::kWrongKind: return "Wrong kind of ICC file";
-  }
-  return "";
-}
-
-IccFacts ReadIccFacts(const std::string& path) {
-  IccFacts facts;
-  uint32_t colorSpace = 0;
-  uint32_t deviceClass = 0;
-  if (GetIccInfo(path.c_str(), colorSpace, deviceClass) != kIccOk) {
-    facts.verdict = IccVerdict::kWrongFileType;
-  } else {
-    facts.verdict = colorSpace == kIccColorSpaceRgb ? IccVerdict::kAccepted : IccVerdict::kWrongKind;
-  }
-  // Only a file that passed the header test is handed to lcms2; anything else (a folder, a FIFO)
-  // could block or mislead it.
-  if (facts.verdict == IccVerdict::kWrongFileType) return facts;
-
-  cmsSetLogErrorHandler(QuietErrors);
-  cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
-  if (!profile) return facts;
+// Closes the profile it is given.
+void FillFacts(cmsHPROFILE profile, IccFacts& facts) {
+  if (!profile) return;
   facts.read = true;
   const cmsUInt32Number length = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", nullptr, 0);
   if (length > 0) {
@@ -106,7 +82,48 @@ IccFacts ReadIccFacts(const std::string& path) {
     facts.date = date;
   }
   cmsCloseProfile(profile);
+}
+
+}  // namespace
+
+const char* VerdictText(IccVerdict verdict) {
+  switch (verdict) {
+    case IccVerdict::kAccepted: return "accepted";
+    case IccVerdict::kWrongFileType: return "Wrong file type";
+    case IccVerdict::kWrongKind: return "Wrong kind of ICC file";
+  }
+  return "";
+}
+
+IccFacts ReadIccFacts(const std::string& path) {
+  IccFacts facts;
+  uint32_t colorSpace = 0;
+  uint32_t deviceClass = 0;
+  if (GetIccInfo(path.c_str(), colorSpace, deviceClass) != kIccOk) {
+    facts.verdict = IccVerdict::kWrongFileType;
+  } else {
+    facts.verdict = colorSpace == kIccColorSpaceRgb ? IccVerdict::kAccepted : IccVerdict::kWrongKind;
+  }
+  // Only a file that passed the header test is handed to lcms2; anything else (a folder, a FIFO)
+  // could block or mislead it.
+  if (facts.verdict == IccVerdict::kWrongFileType) return facts;
+
+  cmsSetLogErrorHandler(QuietErrors);
+  FillFacts(cmsOpenProfileFromFile(path.c_str(), "r"), facts);
   return facts;
 }
 
-}  // namespace cli
+IccFacts ReadIccFactsFromMemory(const std::string& bytes) {
+  IccFacts facts;
+  IccHeader header{};
+  if (DecodeIccHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), header) != kIccOk) {
+    facts.verdict = IccVerdict::kWrongFileType;
+    return facts;
+  }
+  facts.verdict = header.colorSpace == kIccColorSpaceRgb ? IccVerdict::kAccepted : IccVerdict::kWrongKind;
+  cmsSetLogErrorHandler(QuietErrors);
+  FillFacts(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())), facts);
+  return facts;
+}
+
+}  // namespace links

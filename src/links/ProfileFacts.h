@@ -1,10 +1,10 @@
 #pragma once
-// What the command tells about a profile file: the window's verdict on it (the same header test the
-// profile field applies) and the facts lcms2 reads from it.
+// What is told about a profile file: the window's verdict on it (the same header test the profile
+// field applies) and the facts lcms2 reads from it. trellis-cli's check and the link views share it.
 
 #include <string>
 
-namespace cli {
+namespace links {
 
 enum class IccVerdict { kAccepted, kWrongFileType, kWrongKind };
 
@@ -24,5 +24,7 @@ struct IccFacts {
 
 // `path` in file-system bytes.
 IccFacts ReadIccFacts(const std::string& path);
+// The same from a whole profile's bytes (a profile copy read from a server's folder).
+IccFacts ReadIccFactsFromMemory(const std::string& bytes);
 
-}  // namespace cli
+}  // namespace links

@@ -8,8 +8,10 @@
 #include "IccFacts.h"
 #include "InstallCommand.h"
 #include "JsonWriter.h"
+#include "LinksCommand.h"
 #include "Options.h"
 #include "Output.h"
+#include "ServerRun.h"
 #include "TicketReader.h"
 
 #include <dirent.h>
@@ -36,51 +38,6 @@ const char* LevelName(int level) {
     case capability::kLevelPrintDirection: return "print direction";
   }
   return "";
-}
-
-// One logged-in session for a listing or an install, with the reads the rules make through it.
-struct ServerRun {
-  explicit ServerRun(CLogger* logger) : connection(logger) {}
-  Connection connection;
-  std::unique_ptr<capability::SessionTicketReader> session;
-  std::unique_ptr<capability::CachedTicketReader> cache;
-  std::unique_ptr<capability::CapabilityModel> model;
-  bool stats = false;
-  ~ServerRun() {
-    if (stats && session) {
-      PrintError(std::to_string(session->CallCount()) + " server-library calls");
-    }
-  }
-};
-
-// Logs in as the options say; an exit status.
-int OpenServer(const Options& options, ServerRun& run) {
-  if (!options.Has("server")) {
-    PrintError(options.command + " needs --server HOST[:PORT]");
-    return kExitUsage;
-  }
-  ServerAddress address;
-  std::string error;
-  if (!ParseServer(options.Get("server"), options.Get("kind"), address, error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-  std::string password;
-  if (!ReadPassword(password, error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-  const int status = run.connection.Open(address, options.Get("user", "admin"), password, error);
-  if (status != kExitOk) {
-    PrintError(error);
-    return status;
-  }
-  run.session = std::make_unique<capability::SessionTicketReader>(run.connection.Manager());
-  // One pass over the lists: every distinct read is made once.
-  run.cache = std::make_unique<capability::CachedTicketReader>(*run.session);
-  run.model = std::make_unique<capability::CapabilityModel>(*run.cache);
-  run.stats = options.Has("stats");
-  return kExitOk;
 }
 
 class TextTree : public capability::ConditionVisitor {
@@ -268,6 +225,10 @@ int RunCheck(const Options& options) {
       files.push_back(operand);
     }
   }
+  if (options.Has("svg") && files.size() != 1) {
+    PrintError("check --svg FILE takes exactly one profile");
+    return kExitUsage;
+  }
   bool allAccepted = true;
   JsonWriter json(stdout);
   const bool asJson = options.Has("json");
@@ -305,7 +266,8 @@ int RunCheck(const Options& options) {
     json.EndArray();
     json.Finish();
   }
-  return allAccepted ? kExitOk : kExitProfileRefused;
+  if (!allAccepted) return kExitProfileRefused;
+  return options.Has("svg") ? WriteProfileDiagram(files.front(), options.Get("svg")) : kExitOk;
 }
 
 int RunInstall(const Options& options, CLogger* logger) {

@@ -11,7 +11,7 @@ namespace {
 const std::set<std::string> kFlags{"json", "help", "remote", "stats"};
 const std::set<std::string> kValued{"server", "kind",       "user",       "timeout",      "printer",
                                     "ink",    "media-type", "media-name", "resolution",   "print-mode",
-                                    "print-direction", "batch"};
+                                    "print-direction", "batch", "svg"};
 
 }  // namespace
 
@@ -89,6 +89,11 @@ const char* UsageText() {
          "  printers --server HOST[:PORT]                     the printers the window lists\n"
          "  conditions --server HOST[:PORT] [--printer NAME]  every printing condition, defaults marked\n"
          "  check PROFILE|FOLDER...                           the window's verdict and the profile's facts\n"
+         "  check PROFILE --svg FILE                          also its chromaticity diagram as SVG\n"
+         "  links --server HOST[:PORT] [--printer NAME]       the profile links the server holds, each\n"
+         "                                                    with its state and its profile's facts\n"
+         "  show LINK [--server HOST[:PORT]] [--svg FILE]     one link: an ORV file, or a name of the listing\n"
+         "  remove --server HOST[:PORT] LINK...               removes each link and its profile copy\n"
          "  install --server HOST[:PORT] --printer NAME --ink NAME --media-type NAME --media-name TEXT\n"
          "          --resolution TEXT --print-mode NAME --print-direction NAME PROFILE\n"
          "  install --server HOST[:PORT] --batch FILE         one tab-separated record a line:\n"
@@ -108,7 +113,10 @@ const char* UsageText() {
          "\n"
          "exit status: 0 success; 1 discovery could not listen or send; 2 wrong command line, unreadable\n"
          "batch file or no password; 3 no server library, no answer or login refused; 4 a name the lists\n"
-         "do not admit; 5 a profile the window refuses; 6 install failed; 7 some batch records failed\n";
+         "do not admit; 5 a profile the window refuses; 6 install failed; 7 some batch records failed;\n"
+         "8 this server cannot list its profile links; 9 no such link, or one that cannot be read;\n"
+         "10 a file could not be removed; 11 no profile-link library that reads links; 12 the SVG file\n"
+         "could not be written\n";
 }
 
 }  // namespace cli

@@ -18,6 +18,11 @@ enum ExitStatus : int {
   kExitProfileRefused = 5,   // check or install: a file the window would refuse
   kExitInstallFailed = 6,    // install: the install sequence returned an error code
   kExitBatchPartial = 7,     // install --batch: at least one record failed; the others are installed
+  kExitCannotList = 8,       // links, show, remove: this server cannot list its profile links
+  kExitLinkNotFound = 9,     // show, remove: no such link, or a link file that cannot be read
+  kExitRemoveFailed = 10,    // remove: a file could not be removed
+  kExitNoLinkReader = 11,    // links, show, remove: the profile-link library is missing or cannot read links
+  kExitFileNotWritten = 12,  // --svg: the diagram could not be written
 };
 
 struct Options {

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "ControlChars.h"
 #include "InstallFiles.h"
+#include "LinksCommand.h"
 #include "Options.h"
 #include "Output.h"
 #include "platform.h"
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
     status = cli::RunConditions(options, logger.get());
   } else if (options.command == "check") {
     status = cli::RunCheck(options);
+  } else if (options.command == "links") {
+    status = cli::RunLinks(options, logger.get());
+  } else if (options.command == "show") {
+    status = cli::RunShow(options, logger.get());
+  } else if (options.command == "remove") {
+    status = cli::RunRemove(options, logger.get());
   } else if (options.command == "install") {
     // Killed mid-install, the command still leaves no private temporary folder behind.
     platform::CleanUpOnTerminationSignals(&PrivateTempFolder::RemoveLiveFolders);

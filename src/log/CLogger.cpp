@@ -19,11 +19,11 @@ CLogger::~CLogger() = default;
 void CLogger::Init(uint32_t threshold, const char* applicationName, const char* logName) {
   m_enabled = true;
 
-  const std::string common = platform::CommonDataFolder();
+  const std::string root = platform::UserStateFolder();
   m_logFolder.clear();
-  if (!common.empty()) {
+  if (!root.empty()) {
     const wxString sep(platform::PathSeparator());
-    m_logFolder = wxString::FromUTF8(common.c_str()) + sep + wxS("KOV") + sep + wxS("KOV Harbour") +
+    m_logFolder = wxString::FromUTF8(root.c_str()) + sep + wxS("KOV") + sep + wxS("KOV Harbour") +
                   sep + wxS("Log") + sep;
   }
 

@@ -17,8 +17,14 @@ char PathSeparator();
 std::string UserConfigFolder();
 
 // Machine-wide application-data root, without a trailing separator. TRELLIS_DATA_DIR overrides the
-// system default so that tests and the run command can point the log at a writable place.
+// system default.
 std::string CommonDataFolder();
+
+// Root of the debug log: the per-user state folder ($XDG_STATE_HOME, else $HOME/.local/state), since
+// the machine-wide folder is not writable for users. TRELLIS_DATA_DIR overrides it so that tests and
+// the run command can point the log at a place of their own. No trailing separator; empty when no
+// such folder can be named.
+std::string UserStateFolder();
 
 // Name of this computer; false when it cannot be obtained or does not fit 31 characters.
 bool ComputerName(std::string& name);

@@ -95,6 +95,19 @@ std::string CommonDataFolder() {
   return "/var/lib";
 }
 
+std::string UserStateFolder() {
+  const char* over = std::getenv("TRELLIS_DATA_DIR");
+  if (over && *over) return StripTrailingSeparators(over);
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && *xdg == '/') return StripTrailingSeparators(xdg);
+  const char* home = std::getenv("HOME");
+  if (home && *home) {
+    const std::string root = StripTrailingSeparators(home);
+    return (root == "/" ? std::string() : root) + "/.local/state";
+  }
+  return std::string();
+}
+
 bool ComputerName(std::string& name) {
   char buffer[256] = {};
   if (gethostname(buffer, sizeof buffer - 1) != 0) return false;

@@ -198,6 +198,69 @@ TEST_F(LogFixture, UnconvertibleCharactersAreReplacedAndTheLogGoesOn) {
   EXPECT_NE(lines[2].find(",later, convertible"), std::string::npos);
 }
 
+// Sets or removes an environment variable for one scope and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~ScopedEnv() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// An installed program runs as a user who cannot write the machine-wide folders: the log lives in
+// the user's state folder, with the same fixed parts below it.
+TEST(LogFolder, FollowsTheOverrideThenXdgStateHomeThenHome) {
+  struct Case { const char* data; const char* state; const char* home; const char* folder; } cases[] = {
+      {nullptr, "/x/state/", "/home/u", "/x/state/KOV/KOV Harbour/Log/"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/state/KOV/KOV Harbour/Log/"},
+      {nullptr, "state", "/home/u/", "/home/u/.local/state/KOV/KOV Harbour/Log/"},  // must be absolute
+      {"/t/data", "/x/state", "/home/u", "/t/data/KOV/KOV Harbour/Log/"},
+      {"", "/x/state", "/home/u", "/x/state/KOV/KOV Harbour/Log/"},
+      {nullptr, nullptr, nullptr, ""},  // relative to the working folder, as without a shell folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    ScopedEnv d("TRELLIS_DATA_DIR", c.data), s("XDG_STATE_HOME", c.state), h("HOME", c.home);
+    EXPECT_EQ(platform::UserStateFolder().empty(), *c.folder == 0);
+    CLogger log;
+    log.Init(3000, "Trellis", "Trellis");
+    EXPECT_EQ(log.GetLogFolder().utf8_string(), c.folder);
+    EXPECT_EQ(log.GetLogPath().utf8_string(), std::string(c.folder) + "Trellis.log");
+  }
+}
+
+// Nothing makes the folder: the user turns the log on by making it.
+TEST(LogFolder, TheUserTurnsTheLogOnByMakingTheFolder) {
+  TempFolder home("loghome");
+  ScopedEnv d("TRELLIS_DATA_DIR", nullptr), s("XDG_STATE_HOME", nullptr), h("HOME", home.Path().c_str());
+  const std::string folder = home.File(".local/state/KOV/KOV Harbour/Log/");
+  {
+    CLogger log;
+    log.Init(3000, "Trellis", "Trellis");
+    log.Log(wxS("lost"));
+    EXPECT_TRUE(log.IsEnabled());
+    EXPECT_FALSE(Exists(home.File(".local")));
+  }
+  ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+  CLogger log;
+  log.Init(3000, "Trellis", "Trellis");
+  log.Log(wxS("kept"));
+  const std::string text = ReadFile(folder + "Trellis.log");
+  EXPECT_NE(text.find(",kept\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+  EXPECT_FALSE(Exists(folder + "Temp"));
+}
+
 TEST(ClientPipeInstance, PathAndRefusals) {
   TempFolder temp("pipe");
   const std::string file = temp.File("out.log");

@@ -10,9 +10,9 @@ packages=(
   xvfb xauth x11-apps xdotool openbox
   clang libclang-rt-14-dev
   icc-profiles-free locales iproute2 imagemagick
-  # The Debian packages and their checks: dependencies, desktop entry, metainfo, man page, the
-  # accessibility tree, and fonts for the Japanese, Chinese and Korean windows.
-  dpkg-dev file desktop-file-utils appstream groff-base man-db
+  # The Debian packages and their checks: dependencies, lintian, desktop entry, metainfo, man page,
+  # the accessibility tree, and fonts for the Japanese, Chinese and Korean windows.
+  dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
   dbus-daemon at-spi2-core libatk-adaptor python3-pyatspi fonts-ipafont-gothic fonts-wqy-microhei
 )
 

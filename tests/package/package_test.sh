@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian packages as a user gets them: built with CPack from the build folder, their metadata
-# checked by the desktop's own validators, then unpacked into a temporary folder (not installed)
-# and started from the desktop menu's "Trellis Demo" entry of the second package (the emulator, then
-# the command of the program's own desktop entry) under English, German and Japanese locales. The logged-in main window must appear, and its labels must
-# reach the accessibility tree in the locale's language, each field named by its label.
+# The Debian packages as a user gets them: built with CPack from the build folder, checked by lintian
+# (no error, no warning) and their metadata by the desktop's own validators, then unpacked into a
+# temporary folder (not installed) and started from the desktop menu's "Trellis Demo" entry of the
+# second package (the emulator, then the command of the program's own desktop entry) under English,
+# German and Japanese locales. The logged-in main window must appear, and its labels must reach the
+# accessibility tree in the locale's language, each field named by its label; the program must reach
+# the debug log folder that the user made.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR
 #
@@ -70,9 +72,25 @@ for needed in libc6 libstdc++6 libwxgtk3.2-1 libwxbase3.2-1 libexpat1; do
   grep -q "\b$needed\b" <<<"$depends" || fail "trellis does not depend on $needed: $depends"
 done
 grep -q '\blibc6\b' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" || fail "trellis-emulator has no libc6 dependency"
-grep -q 'wx' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" && fail "trellis-emulator depends on wxWidgets"
+# The emulator is a server without windows: wxWidgets' base library (the profile-link library's
+# loader) is all it may take of the toolkit.
+grep -qE 'libwxgtk|libgtk' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" &&
+  fail "trellis-emulator depends on the GUI toolkit"
 grep -q '\btrellis (= ' <<<"$(dpkg-deb -f "$emulator_deb" Depends)" ||
   fail "trellis-emulator does not depend on the trellis package its demo starts"
+
+# Debian's own checks: any error or warning fails; an override inside a package states its reason.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$program_deb" "$emulator_deb" >"$work/lintian.txt" 2>"$work/lintian.err"
+  status=$?
+  if [ "$status" -ne 0 ] || grep -qE '^[EW]: ' "$work/lintian.txt"; then
+    fail "lintian (exit status $status)"
+    grep -E '^[EW]: ' "$work/lintian.txt" >&2
+    grep -v 'root privileges' "$work/lintian.err" >&2
+  fi
+else
+  fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
 
 root=$work/root
 dpkg-deb -x "$program_deb" "$root"
@@ -128,9 +146,12 @@ for command in "$root"/usr/bin/*; do
 done
 
 # --- the unpacked program against the unpacked emulator ---
-mkdir -p "$work/home" "$work/data/KOV/KOV Harbour/Log/Temp" "$work/locales"
+# The debug log as a user turns it on: by making its folder in the state folder.
+log_folder="$work/home/.local/state/KOV/KOV Harbour/Log"
+mkdir -p "$work/home" "$log_folder/Temp" "$work/locales"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export TRELLIS_DATA_DIR=$work/data GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
+unset TRELLIS_DATA_DIR XDG_STATE_HOME
+export GDK_BACKEND=x11 GSETTINGS_BACKEND=memory
 # A screen reader must be able to follow the window: the bridge stays on here.
 unset NO_AT_BRIDGE
 export PATH=$root/usr/bin:$PATH
@@ -212,6 +233,9 @@ grep -qF "$(printf 'label\tDruckername:\t')" "$work/tree-de_DE.UTF-8.txt" 2>/dev
 run_in_locale ja_JP.UTF-8 .ja
 grep -qF "$(printf 'label\tプリンター名:\t')" "$work/tree-ja_JP.UTF-8.txt" 2>/dev/null ||
   fail "Japanese labels missing"
+
+grep -q 'createlog,Trellis' "$log_folder/Temp/KovHarbourDbg.log" 2>/dev/null ||
+  fail "the installed program did not reach its debug log folder $log_folder"
 
 # TRELLIS_PACKAGE_SHOTS=DIR keeps the screenshots of the three windows.
 if [ -n "${TRELLIS_PACKAGE_SHOTS:-}" ]; then

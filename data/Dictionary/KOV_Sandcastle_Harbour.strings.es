@@ -16,6 +16,7 @@
   <String Name="Connect" Value="Conectar"/>
   <String Name="Cancel" Value="Cancelar"/>
   <String Name="Custom IP Address" Value="Dirección IP personalizada"/>
+  <String Name="IP address" Value="Dirección IP"/>
   <!-- Main window -->
   <String Name="Printer name:" Value="Nombre de la impresora:"/>
   <String Name="Ink type:" Value="Tipo de tinta:"/>

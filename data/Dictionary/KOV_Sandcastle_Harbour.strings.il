@@ -16,6 +16,7 @@
   <String Name="Connect" Value="התחבר"/>
   <String Name="Cancel" Value="ביטול"/>
   <String Name="Custom IP Address" Value="כתובת IP מותאמת אישית"/>
+  <String Name="IP address" Value="כתובת IP"/>
   <!-- Main window -->
   <String Name="Printer name:" Value="שם המדפסת:"/>
   <String Name="Ink type:" Value="סוג דיו:"/>

@@ -16,6 +16,7 @@
   <String Name="Connect" Value="Połącz"/>
   <String Name="Cancel" Value="Anuluj"/>
   <String Name="Custom IP Address" Value="Niestandardowy adres IP"/>
+  <String Name="IP address" Value="Adres IP"/>
   <!-- Main window -->
   <String Name="Printer name:" Value="Nazwa drukarki:"/>
   <String Name="Ink type:" Value="Typ atramentu:"/>

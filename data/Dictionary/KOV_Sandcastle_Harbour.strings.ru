@@ -16,6 +16,7 @@
   <String Name="Connect" Value="Подключить"/>
   <String Name="Cancel" Value="Отмена"/>
   <String Name="Custom IP Address" Value="Пользовательский IP-адрес"/>
+  <String Name="IP address" Value="IP-адрес"/>
   <!-- Main window -->
   <String Name="Printer name:" Value="Имя принтера:"/>
   <String Name="Ink type:" Value="Тип чернил:"/>

@@ -16,6 +16,7 @@
   <String Name="Connect" Value="Poveži"/>
   <String Name="Cancel" Value="Prekliči"/>
   <String Name="Custom IP Address" Value="Naslov IP po meri"/>
+  <String Name="IP address" Value="Naslov IP"/>
   <!-- Main window -->
   <String Name="Printer name:" Value="Ime tiskalnika:"/>
   <String Name="Ink type:" Value="Vrsta črnila:"/>

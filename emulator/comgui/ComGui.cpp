@@ -3,8 +3,11 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +16,7 @@
 #include "ClientSession.h"
 #include "ComGuiApi.h"
 #include "ComGuiCodes.h"
+#include "EmuProtocol.h"
 #include "NetIo.h"
 
 namespace comgui {
@@ -93,7 +97,7 @@ int32_t Login(unsigned char* record) {
   }
   auto session = std::make_unique<ClientSession>(handle, login);
   if (!login.password.empty()) explicit_bzero(&login.password[0], login.password.size());
-  int r = session->Open(Deadline(kCallBudgetMs));
+  int r = session->Open();
   if (r != 0) return r;
   {
     std::lock_guard<std::mutex> lock(reg.mutex);
@@ -112,10 +116,37 @@ int32_t Logout(int32_t id) {
 }
 
 int32_t SendFile(int32_t id, const char* localPath, const char* serverPath) {
+  if (!localPath || !serverPath || !*serverPath) return kErrArgument;
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  const size_t pathLen = strnlen(serverPath, emuproto::kMaxKeyBytes + 1);
+  if (pathLen > emuproto::kMaxKeyBytes) return kErrArgument;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->Upload({{localPath, std::string(serverPath, pathLen)}});
+}
+
+int32_t SendFiles(int32_t id, int32_t count, const char* const* locals, const char* const* remotes) {
+  if (count < 1 || count > static_cast<int32_t>(emuproto::kMaxTransferFiles) || !locals || !remotes)
+    return kErrArgument;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!locals[i] || !remotes[i] || !*remotes[i]) return kErrArgument;
+    const size_t pathLen = strnlen(remotes[i], emuproto::kMaxKeyBytes + 1);
+    if (pathLen > emuproto::kMaxKeyBytes) return kErrArgument;
+    files.emplace_back(locals[i], std::string(remotes[i], pathLen));
+  }
   ClientSession* s = FindById(id);
   if (!s) return kErrNoSession;
   std::lock_guard<std::mutex> lock(s->Mutex());
-  return s->Upload(localPath, serverPath);
+  return s->Upload(files);
+}
+
+int32_t SetProgress(int32_t id, ComProgressFn callback, void* userData) {
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  s->SetProgress(callback, userData);
+  return 0;
 }
 
 uint32_t AddressLookup(const char* host, int32_t /*port*/) {
@@ -185,5 +216,15 @@ extern "C" __attribute__((visibility("default"))) int32_t ComGetInterface(ComGui
   table->ComGetClientContainer = &GetClientContainer;
   // Second text pair: the same upload; the program does not use it.
   table->textPairB = &SendFile;
+  // Entries after the specified table, only into a table that has room for them.
+  if (table->size >= offsetof(ComGuiFunctionTable, setProgress) + sizeof table->setProgress)
+    table->setProgress = &SetProgress;
+  if (table->size >= offsetof(ComGuiFunctionTable, sendFiles) + sizeof table->sendFiles) table->sendFiles = &SendFiles;
   return 0;
+}
+
+// Test and benchmark hook, not part of the table: the round trips (flights of pipelined requests)
+// this process has waited for, over all sessions.
+extern "C" __attribute__((visibility("default"))) uint64_t ComGuiRoundTrips() {
+  return comgui::Link::RoundTrips();
 }

@@ -18,9 +18,11 @@ enum Code : int {
   kErrArgument = -111,        // null or oversized argument
   kErrTooLarge = -112,        // the server refused the size
   kErrRejected = -113,        // the server checked the file and refused its content
+  kErrCancelled = -114,       // the caller's progress callback cancelled the transfer; nothing was kept
 };
 
-// Budget of every call that talks to a server, in milliseconds.
+// Budget of silence: a call that talks to a server fails when no byte moves either way for this
+// long, in milliseconds (a long transfer that keeps moving never does).
 constexpr int kCallBudgetMs = 2500;
 
 // After a call on a session ran out of its budget, the session's later calls fail at once for this

@@ -133,6 +133,54 @@ void EncodeUpload(uint32_t seq, const UploadRequest& r, std::vector<uint8_t>& ou
   w.Bytes(r.data.data(), r.data.size());
 }
 
+void EncodeTransferPieceHead(uint32_t seq, const TransferPiece& r, size_t dataSize, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  {
+    Frame f(out, kOpTransfer, seq);
+    Writer w = f.w();
+    w.U32(r.transfer);
+    w.U32(r.file);
+    w.Str(r.serverPath);
+    w.U64(r.offset);
+    w.U8(r.flags);
+    w.U32(static_cast<uint32_t>(dataSize));
+  }
+  // The length covers the data that follows.
+  FrameHeader h;
+  h.opcode = kOpTransfer;
+  h.sequence = seq;
+  h.length = static_cast<uint32_t>(out.size() - start - kHeaderSize + dataSize);
+  EncodeHeader(h, out.data() + start);
+}
+
+void EncodeTransferPiece(uint32_t seq, const TransferPiece& r, std::vector<uint8_t>& out) {
+  EncodeTransferPieceHead(seq, r, r.data.size(), out);
+  out.insert(out.end(), r.data.begin(), r.data.end());
+}
+
+void EncodeAbort(uint32_t seq, const AbortRequest& r, std::vector<uint8_t>& out) {
+  Frame f(out, kOpAbort, seq);
+  Writer w = f.w();
+  w.U32(r.transfer);
+}
+
+Result DecodeTransferPiece(const uint8_t* p, size_t n, TransferPiece& r) {
+  Reader rd(p, n);
+  if (rd.U32(r.transfer) && rd.U32(r.file) && rd.Str(r.serverPath, kMaxKeyBytes) && rd.U64(r.offset) &&
+      rd.U8(r.flags) && rd.Blob(r.data, kMaxUploadChunk)) {
+    if (r.file >= kMaxTransferFiles || r.flags > (kPieceLast | kPieceCommit) ||
+        ((r.flags & kPieceCommit) && !(r.flags & kPieceLast)) || r.offset > (1ull << 62))
+      rd.Fail(kMalformed);
+  }
+  return rd.Finish();
+}
+
+Result DecodeAbort(const uint8_t* p, size_t n, AbortRequest& r) {
+  Reader rd(p, n);
+  rd.U32(r.transfer);
+  return rd.Finish();
+}
+
 Result DecodeLogin(const uint8_t* p, size_t n, LoginRequest& r) {
   Reader rd(p, n);
   rd.Str(r.user, kMaxKeyBytes) && rd.Str(r.password, kMaxKeyBytes) && rd.I32(r.requestNumber) &&

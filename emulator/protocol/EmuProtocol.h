@@ -27,6 +27,8 @@ constexpr uint32_t kMaxTextBytes = 1024;       // one text value
 constexpr uint32_t kMaxBatchRecords = 512;     // records per batch frame; bigger batches are split
 constexpr uint32_t kMaxUploadChunk = 512 * 1024;
 constexpr uint32_t kMaxEnumIds = 200000;
+constexpr uint32_t kMaxObjectsPerRequest = 16384;  // ids in one multi-object request
+constexpr uint32_t kMaxTransferFiles = 16;         // files in one pipelined transfer
 constexpr uint8_t kReplyBit = 0x80;
 
 enum Opcode : uint8_t {
@@ -37,7 +39,10 @@ enum Opcode : uint8_t {
   kOpEnumerate = 5,
   kOpUpload = 6,
   kOpPing = 7,
-  kOpObject = 8,  // whole-object fetch, TicketObject.h
+  kOpObject = 8,    // whole-object fetch, TicketObject.h
+  kOpObjects = 9,   // several objects, the reply streamed over frames (TicketObject.h)
+  kOpTransfer = 10, // one piece of a pipelined transfer of one or more files (TransferPiece)
+  kOpAbort = 11,    // takes back a transfer: its unfinished files and those it stored
 };
 
 // Result of a decode or encode step.
@@ -64,6 +69,7 @@ enum EmuStatus : int32_t {
   kStatusUploadOrder = 7,
   kStatusUnknownOpcode = 8,
   kStatusRejected = 9,  // the server checked the file's content and refused it
+  kStatusDiscarded = 10,  // a transfer piece after an earlier failure in its transfer: not taken
 };
 
 // Value types as the ticket reads name them.
@@ -133,6 +139,28 @@ struct UploadRequest {
   std::vector<uint8_t> data;
 };
 
+// One piece of a pipelined transfer. The client numbers its transfers; a transfer sends its files
+// in order (file 0, 1, ...), each in pieces from offset 0, without waiting for replies. The server
+// answers every piece in order. A file's last piece has kPieceLast; the transfer's last file's last
+// piece also has kPieceCommit, and only then are the files stored, in their order: until then they
+// are held under temporary names, so a transfer that fails, is taken back or loses its connection
+// stores nothing. After a failed piece the server discards (kStatusDiscarded) the rest of that
+// transfer.
+enum : uint8_t { kPieceLast = 1, kPieceCommit = 2 };
+
+struct TransferPiece {
+  uint32_t transfer = 0;
+  uint32_t file = 0;  // below kMaxTransferFiles
+  std::string serverPath;
+  uint64_t offset = 0;
+  uint8_t flags = 0;
+  std::vector<uint8_t> data;
+};
+
+struct AbortRequest {
+  uint32_t transfer = 0;
+};
+
 struct LoginReply {
   int32_t status = 0;
   int32_t sessionId = 0;
@@ -175,6 +203,11 @@ void EncodeRead(uint32_t seq, const ReadRequest& r, std::vector<uint8_t>& out);
 void EncodeBatchRead(uint32_t seq, const BatchRequest& r, std::vector<uint8_t>& out);
 void EncodeEnumerate(uint32_t seq, const EnumerateRequest& r, std::vector<uint8_t>& out);
 void EncodeUpload(uint32_t seq, const UploadRequest& r, std::vector<uint8_t>& out);
+void EncodeTransferPiece(uint32_t seq, const TransferPiece& r, std::vector<uint8_t>& out);
+// The frame of a piece whose data follows separately (dataSize bytes): header and fields only,
+// so that a large piece is sent from the caller's buffer without a copy.
+void EncodeTransferPieceHead(uint32_t seq, const TransferPiece& r, size_t dataSize, std::vector<uint8_t>& out);
+void EncodeAbort(uint32_t seq, const AbortRequest& r, std::vector<uint8_t>& out);
 
 // Request payload decoders (server side).
 Result DecodeLogin(const uint8_t* p, size_t n, LoginRequest& r);
@@ -182,6 +215,8 @@ Result DecodeRead(const uint8_t* p, size_t n, ReadRequest& r);
 Result DecodeBatchRead(const uint8_t* p, size_t n, BatchRequest& r);
 Result DecodeEnumerate(const uint8_t* p, size_t n, EnumerateRequest& r);
 Result DecodeUpload(const uint8_t* p, size_t n, UploadRequest& r);
+Result DecodeTransferPiece(const uint8_t* p, size_t n, TransferPiece& r);
+Result DecodeAbort(const uint8_t* p, size_t n, AbortRequest& r);
 Result DecodeEmpty(const uint8_t* p, size_t n);
 
 // Reply frames (server side).

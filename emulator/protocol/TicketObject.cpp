@@ -82,6 +82,9 @@ size_t KeyHeadBytes(const std::string& key) { return 4 + key.size() + 1 + 4 + 1 
 constexpr size_t kMinKeyBytes = 4 + 1 + 4 + 1 + 4;
 constexpr size_t kMinValueBytes = 4 + 4;
 constexpr size_t kReplyHeadBytes = 4 + 4 + 4;
+// Multi-object frames: status, last, part count; each part's id, total, first key and key count.
+constexpr size_t kObjectsFrameHeadBytes = 4 + 1 + 4;
+constexpr size_t kPartHeadBytes = 4 + 4 + 4 + 4;
 
 }  // namespace
 
@@ -99,6 +102,65 @@ Result DecodeObjectRequest(const uint8_t* p, size_t n, ObjectRequest& r) {
   return rd.Finish();
 }
 
+namespace {
+
+size_t KeyWireBytes(const std::string& key, const KeyEntry& entry, bool& complete) {
+  size_t bytes = KeyHeadBytes(key);
+  for (const auto& v : entry.values) bytes += ValueBytes(entry.kind, v.second);
+  // Measured against the larger head of a multi-object frame, so that a complete key fits either.
+  complete = kObjectsFrameHeadBytes + kPartHeadBytes + bytes <= kMaxPayload;
+  // Too big for any frame: the key goes without its values, and its reads go one by one.
+  return complete ? bytes : KeyHeadBytes(key);
+}
+
+void WriteKey(wire::Writer& w, const std::string& key, const KeyEntry& entry, bool complete) {
+  w.Str(key);
+  w.U8(static_cast<uint8_t>(WireType(entry.kind)));
+  w.I32(entry.count);
+  w.U8(complete ? 1 : 0);
+  w.U32(complete ? static_cast<uint32_t>(entry.values.size()) : 0);
+  if (!complete) return;
+  for (const auto& v : entry.values) {
+    w.I32(v.first);
+    if (entry.kind == ValueKind::kInt) {
+      w.I32(v.second.i);
+    } else if (entry.kind == ValueKind::kDouble) {
+      w.F64(v.second.d);
+    } else {
+      w.Str(v.second.text);
+    }
+  }
+}
+
+bool ReadKey(wire::Reader& rd, std::string& key, KeyEntry& entry) {
+  uint8_t type = 0, complete = 0;
+  int32_t declared = 0;
+  uint32_t values = 0;
+  if (!(rd.Str(key, kMaxKeyBytes) && rd.U8(type) && rd.I32(declared) && rd.U8(complete) && rd.U32(values)))
+    return false;
+  if ((type != kInt && type != kDouble && type != kText) || complete > 1 || (complete == 0 && values != 0) ||
+      static_cast<uint64_t>(values) * kMinValueBytes > rd.Left()) {
+    return rd.Fail(kMalformed);
+  }
+  entry.kind = type == kInt ? ValueKind::kInt : type == kDouble ? ValueKind::kDouble : ValueKind::kText;
+  entry.count = declared;
+  entry.complete = complete == 1;
+  entry.values.clear();
+  for (uint32_t i = 0; i < values; ++i) {
+    int32_t index = 0;
+    Value value;
+    if (!(rd.I32(index) && wire::ReadValue(rd, type, value))) return false;
+    if (index < 0 || entry.values.count(index)) return rd.Fail(kMalformed);
+    StoredValue& stored = entry.values[index];
+    stored.i = value.i;
+    stored.d = value.d;
+    stored.text = std::move(value.text);
+  }
+  return true;
+}
+
+}  // namespace
+
 void EncodeObjectReply(uint32_t seq, const TicketObject* object, uint32_t firstKey, std::vector<uint8_t>& out) {
   wire::Frame f(out, kOpObject | kReplyBit, seq);
   wire::Writer w = f.w();
@@ -113,34 +175,12 @@ void EncodeObjectReply(uint32_t seq, const TicketObject* object, uint32_t firstK
   auto it = object->keys.begin();
   std::advance(it, firstKey);
   for (; it != object->keys.end(); ++it) {
-    const KeyEntry& entry = it->second;
-    size_t bytes = KeyHeadBytes(it->first);
-    for (const auto& v : entry.values) bytes += ValueBytes(entry.kind, v.second);
     bool complete = true;
-    if (kReplyHeadBytes + bytes > kMaxPayload) {
-      // Too big for any frame: the key goes without its values, and its reads go one by one.
-      complete = false;
-      bytes = KeyHeadBytes(it->first);
-    }
+    const size_t bytes = KeyWireBytes(it->first, it->second, complete);
     if (used + bytes > kMaxPayload) break;
     used += bytes;
     ++sent;
-    w.Str(it->first);
-    w.U8(static_cast<uint8_t>(WireType(entry.kind)));
-    w.I32(entry.count);
-    w.U8(complete ? 1 : 0);
-    w.U32(complete ? static_cast<uint32_t>(entry.values.size()) : 0);
-    if (!complete) continue;
-    for (const auto& v : entry.values) {
-      w.I32(v.first);
-      if (entry.kind == ValueKind::kInt) {
-        w.I32(v.second.i);
-      } else if (entry.kind == ValueKind::kDouble) {
-        w.F64(v.second.d);
-      } else {
-        w.Str(v.second.text);
-      }
-    }
+    WriteKey(w, it->first, it->second, complete);
   }
   for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<uint8_t>(sent >> (8 * i));
 }
@@ -159,40 +199,141 @@ Result DecodeObjectReply(const uint8_t* p, size_t n, ObjectReply& r) {
   r.keys.reserve(count);
   for (uint32_t k = 0; k < count; ++k) {
     std::string key;
-    uint8_t type = 0, complete = 0;
-    int32_t declared = 0;
-    uint32_t values = 0;
-    if (!(rd.Str(key, kMaxKeyBytes) && rd.U8(type) && rd.I32(declared) && rd.U8(complete) && rd.U32(values)))
-      break;
-    if ((type != kInt && type != kDouble && type != kText) || complete > 1 || (complete == 0 && values != 0) ||
-        static_cast<uint64_t>(values) * kMinValueBytes > rd.Left()) {
-      rd.Fail(kMalformed);
-      break;
-    }
     KeyEntry entry;
-    entry.kind = type == kInt ? ValueKind::kInt : type == kDouble ? ValueKind::kDouble : ValueKind::kText;
-    entry.count = declared;
-    entry.complete = complete == 1;
-    bool ok = true;
-    for (uint32_t i = 0; ok && i < values; ++i) {
-      int32_t index = 0;
-      Value value;
-      ok = rd.I32(index) && wire::ReadValue(rd, type, value);
-      if (!ok) break;
-      if (index < 0 || entry.values.count(index)) {
-        rd.Fail(kMalformed);
-        ok = false;
-        break;
-      }
-      StoredValue& stored = entry.values[index];
-      stored.i = value.i;
-      stored.d = value.d;
-      stored.text = std::move(value.text);
-    }
-    if (!ok) break;
+    if (!ReadKey(rd, key, entry)) break;
     r.keys.emplace_back(std::move(key), std::move(entry));
   }
   return rd.Finish();
+}
+
+// ---- several objects in one request, the reply streamed ----
+
+void EncodeObjectsRequest(uint32_t seq, const ObjectsRequest& r, std::vector<uint8_t>& out) {
+  wire::Frame f(out, kOpObjects, seq);
+  wire::Writer w = f.w();
+  w.I32(r.objectType);
+  w.U32(static_cast<uint32_t>(r.ids.size()));
+  for (int32_t id : r.ids) w.I32(id);
+}
+
+Result DecodeObjectsRequest(const uint8_t* p, size_t n, ObjectsRequest& r) {
+  wire::Reader rd(p, n);
+  r.ids.clear();
+  uint32_t count = 0;
+  if (rd.I32(r.objectType) && rd.U32(count)) {
+    if (count > kMaxObjectsPerRequest) {
+      rd.Fail(kTooLarge);
+    } else if (static_cast<uint64_t>(count) * 4 > rd.Left()) {
+      rd.Fail(kTruncated);
+    } else {
+      r.ids.resize(count);
+      for (int32_t& id : r.ids) rd.I32(id);
+    }
+  }
+  return rd.Finish();
+}
+
+bool EncodeObjectsFrame(uint32_t seq, ObjectsCursor& cursor, std::vector<uint8_t>& out) {
+  wire::Frame f(out, kOpObjects | kReplyBit, seq);
+  wire::Writer w = f.w();
+  w.I32(kStatusOk);
+  const size_t lastAt = out.size();
+  w.U8(0);
+  const size_t countAt = out.size();
+  w.U32(0);
+  size_t used = kObjectsFrameHeadBytes;
+  uint32_t parts = 0;
+  while (cursor.next < cursor.ids.size()) {
+    const TicketObject* object = cursor.objects[cursor.next];
+    const uint32_t total = object ? static_cast<uint32_t>(object->keys.size()) : 0;
+    if (object && !cursor.started) {
+      cursor.key = object->keys.begin();
+      cursor.sentKeys = 0;
+    }
+    cursor.started = true;
+    // A part needs its head and, unless the object has no keys left, at least one key.
+    if (used + kPartHeadBytes > kMaxPayload) break;
+    size_t partBytes = kPartHeadBytes;
+    std::vector<std::pair<decltype(cursor.key), bool>> keys;
+    if (object) {
+      for (auto it = cursor.key; it != object->keys.end(); ++it) {
+        bool complete = true;
+        const size_t bytes = KeyWireBytes(it->first, it->second, complete);
+        if (used + partBytes + bytes > kMaxPayload) break;
+        partBytes += bytes;
+        keys.emplace_back(it, complete);
+      }
+    }
+    const bool objectDone = !object || cursor.sentKeys + keys.size() == total;
+    if (keys.empty() && !objectDone) break;  // the next key starts the next frame
+    w.I32(cursor.ids[cursor.next]);
+    w.U32(total);
+    w.U32(cursor.sentKeys);
+    w.U32(static_cast<uint32_t>(keys.size()));
+    for (const auto& k : keys) WriteKey(w, k.first->first, k.first->second, k.second);
+    used += partBytes;
+    ++parts;
+    if (objectDone) {
+      ++cursor.next;
+      cursor.started = false;
+    } else {
+      cursor.sentKeys += static_cast<uint32_t>(keys.size());
+      cursor.key = std::next(keys.back().first);
+      break;  // this frame is full
+    }
+  }
+  const bool last = cursor.next >= cursor.ids.size();
+  out[lastAt] = last ? 1 : 0;
+  for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<uint8_t>(parts >> (8 * i));
+  return last;
+}
+
+Result DecodeObjectsFrame(const uint8_t* p, size_t n, ObjectsFrame& r) {
+  wire::Reader rd(p, n);
+  r.parts.clear();
+  r.last = true;
+  uint8_t last = 1;
+  uint32_t count = 0;
+  if (!(wire::ReadStatus(rd, r.status) && r.status == kStatusOk && rd.U8(last) && rd.U32(count)))
+    return rd.Finish();
+  if (last > 1 || static_cast<uint64_t>(count) * kPartHeadBytes > rd.Left()) {
+    rd.Fail(kMalformed);
+    return rd.Finish();
+  }
+  r.last = last == 1;
+  r.parts.resize(count);
+  for (ObjectPart& part : r.parts) {
+    uint32_t keys = 0;
+    if (!(rd.I32(part.objectId) && rd.U32(part.totalKeys) && rd.U32(part.firstKey) && rd.U32(keys))) break;
+    if (static_cast<uint64_t>(part.firstKey) + keys > part.totalKeys ||
+        static_cast<uint64_t>(keys) * kMinKeyBytes > rd.Left()) {
+      rd.Fail(kMalformed);
+      break;
+    }
+    part.keys.reserve(keys);
+    bool ok = true;
+    for (uint32_t k = 0; k < keys; ++k) {
+      std::string key;
+      KeyEntry entry;
+      if (!ReadKey(rd, key, entry)) {
+        ok = false;
+        break;
+      }
+      part.keys.emplace_back(std::move(key), std::move(entry));
+    }
+    if (!ok) break;
+  }
+  return rd.Finish();
+}
+
+void EncodeObjectsStatusFrame(uint32_t seq, int32_t status, std::vector<uint8_t>& out) {
+  wire::Frame f(out, kOpObjects | kReplyBit, seq);
+  wire::Writer w = f.w();
+  w.I32(status);
+  if (status == kStatusOk) {
+    w.U8(1);
+    w.U32(0);
+  }
 }
 
 }  // namespace emuproto

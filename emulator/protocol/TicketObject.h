@@ -69,4 +69,47 @@ Result DecodeObjectRequest(const uint8_t* p, size_t n, ObjectRequest& r);
 void EncodeObjectReply(uint32_t seq, const TicketObject* object, uint32_t firstKey, std::vector<uint8_t>& out);
 Result DecodeObjectReply(const uint8_t* p, size_t n, ObjectReply& r);
 
+// Several objects in one request (opcode kOpObjects): the request names a type and up to
+// kMaxObjectsPerRequest ids; the reply is a stream of frames with the request's sequence, the last
+// one marked, each holding as many parts as fit. A part carries keys of one object from firstKey
+// on; an object too large for the rest of a frame goes on in the next frame's first part. Objects
+// come in the order asked, each whole before the next; one the server does not hold is a part with
+// no keys (total 0).
+struct ObjectsRequest {
+  int32_t objectType = 0;
+  std::vector<int32_t> ids;
+};
+
+struct ObjectPart {
+  int32_t objectId = 0;
+  uint32_t totalKeys = 0;
+  uint32_t firstKey = 0;
+  std::vector<std::pair<std::string, KeyEntry>> keys;
+};
+
+struct ObjectsFrame {
+  int32_t status = 0;
+  bool last = true;  // a frame with another status is always the last
+  std::vector<ObjectPart> parts;
+};
+
+// Where the server is in a multi-object reply: the objects asked for (null where it holds none)
+// and the next key to send.
+struct ObjectsCursor {
+  std::vector<int32_t> ids;
+  std::vector<const TicketObject*> objects;
+  size_t next = 0;
+  bool started = false;  // whether `key` points into objects[next]
+  uint32_t sentKeys = 0;
+  std::unordered_map<std::string, KeyEntry>::const_iterator key;
+};
+
+void EncodeObjectsRequest(uint32_t seq, const ObjectsRequest& r, std::vector<uint8_t>& out);
+Result DecodeObjectsRequest(const uint8_t* p, size_t n, ObjectsRequest& r);
+// Appends the next frame of the reply (at most kMaxPayload bytes); true when it is the last.
+bool EncodeObjectsFrame(uint32_t seq, ObjectsCursor& cursor, std::vector<uint8_t>& out);
+// A reply of one frame with a status other than kStatusOk (or an empty one with it).
+void EncodeObjectsStatusFrame(uint32_t seq, int32_t status, std::vector<uint8_t>& out);
+Result DecodeObjectsFrame(const uint8_t* p, size_t n, ObjectsFrame& r);
+
 }  // namespace emuproto

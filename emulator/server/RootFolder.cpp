@@ -179,7 +179,7 @@ bool RootFolder::Upload::ReadBack(std::string& bytes, size_t limit) const {
   return true;
 }
 
-int RootFolder::Upload::Commit() {
+int RootFolder::Upload::Commit(bool keepFolder) {
   if (fd_ < 0) return emuproto::kStatusUploadOrder;
   bool ok = close(fd_) == 0;
   fd_ = -1;
@@ -191,9 +191,21 @@ int RootFolder::Upload::Commit() {
   }
   ok = ok && renameat(dirFd_, tmpName_.c_str(), dirFd_, name_.c_str()) == 0;
   if (!ok) unlinkat(dirFd_, tmpName_.c_str(), 0);
+  stored_ = ok && keepFolder;
+  if (!stored_) {
+    close(dirFd_);
+    dirFd_ = -1;
+  }
+  return ok ? emuproto::kStatusOk : emuproto::kStatusIoError;
+}
+
+bool RootFolder::Upload::RemoveStored() {
+  if (!stored_ || dirFd_ < 0) return false;
+  stored_ = false;
+  const bool removed = !IsSymlinkAt(dirFd_, name_) && unlinkat(dirFd_, name_.c_str(), 0) == 0;
   close(dirFd_);
   dirFd_ = -1;
-  return ok ? emuproto::kStatusOk : emuproto::kStatusIoError;
+  return removed;
 }
 
 void RootFolder::Upload::Abort() {
@@ -206,6 +218,7 @@ void RootFolder::Upload::Abort() {
     close(dirFd_);
     dirFd_ = -1;
   }
+  stored_ = false;
   written_ = 0;
 }
 

@@ -38,7 +38,11 @@ class RootFolder {
     int Append(const uint8_t* data, size_t size);
     // The bytes written so far, when they are no more than `limit`.
     bool ReadBack(std::string& bytes, size_t limit) const;
-    int Commit();
+    // Renames the file into place. keepFolder: the folder stays open, so that RemoveStored can take
+    // the stored file back (until Abort or the destructor).
+    int Commit(bool keepFolder = false);
+    // Removes the file Commit(true) stored; false when there is none.
+    bool RemoveStored();
     void Abort();
 
    private:
@@ -49,6 +53,7 @@ class RootFolder {
     std::string tmpName_;
     std::string serverPath_;
     uint64_t written_ = 0;
+    bool stored_ = false;
   };
 
   // Starts writing serverPath (absolute inside the root, or relative to it) into upload.

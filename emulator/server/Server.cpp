@@ -1,8 +1,5 @@
 #include "Server.h"
 
-#include "OrvCheck.h"
-#include "OrvFile.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 
 #include "ControlChars.h"
 #include "DiscoveryResponder.h"
 #include "EmuProtocol.h"
+#include "TicketObject.h"
 #include "platform.h"
 
 namespace emu {
@@ -42,6 +41,13 @@ std::string PeerName(const sockaddr_in& a) {
   return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
+// Replies waiting beyond this many bytes, or this many replies, stop the reading of requests until
+// the client takes them: a client that does not read cannot grow the server's buffers.
+constexpr size_t kMaxWaitingBytes = 4u << 20;
+constexpr size_t kMaxWaitingReplies = 4096;
+// A streamed reply adds frames while fewer bytes than this wait to be sent.
+constexpr size_t kStreamLowWater = 256u << 10;
+
 }  // namespace
 
 void LogLine(const std::string& line) {
@@ -56,23 +62,37 @@ void LogLine(const std::string& line) {
   std::fflush(stderr);
 }
 
+// One reply in request order: bytes, or a stream of frames made as the connection drains.
+struct Reply {
+  int64_t releaseAt = 0;  // monotonic ms; 0: at once
+  std::vector<uint8_t> bytes;
+  uint32_t seq = 0;
+  std::unique_ptr<emuproto::ObjectsCursor> stream;
+};
+
 struct Server::Connection {
+  Connection(UploadContext& uploads, int socket) : fd(socket), transfers(uploads, socket) {}
   int fd = -1;
   std::string peer;
   std::vector<uint8_t> in;
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out;  // released bytes, being written
   size_t outPos = 0;
+  std::deque<Reply> replies;  // not yet released, in request order
+  size_t waitingBytes = 0;
   int64_t lastActivity = 0;
   bool loggedIn = false;
   int32_t sessionId = 0;
   bool closeAfterFlush = false;
-  // Monotonic ms before which the pending reply is held back (reply delay).
-  int64_t holdUntil = 0;
-  RootFolder::Upload upload;
+  // The next complete request begins a round trip: it arrived when nothing was owed.
+  bool newFlight = false;
+  Transfers transfers;
 };
 
 Server::Server(const Description& description, RootFolder& root, const ServerOptions& options)
-    : description_(description), root_(root), options_(options) {
+    : description_(description),
+      root_(root),
+      options_(options),
+      uploads_{root_, description_, options_.maxUploadBytes, options_.failUploads, 0} {
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
@@ -122,14 +142,13 @@ void Server::Run(int wakeFd) {
     int64_t now = NowMs();
     int timeout = 1000;
     for (auto& c : connections_) {
+      Release(*c, now);
       short events = 0;
-      if (c->outPos < c->out.size() && c->holdUntil > now) {
-        int64_t left = c->holdUntil - now;
-        if (left < timeout) timeout = static_cast<int>(left);
-      } else if (c->outPos < c->out.size()) {
-        events = POLLOUT;
-      } else if (!c->closeAfterFlush) {
-        events = POLLIN;
+      if (c->outPos < c->out.size()) events |= POLLOUT;
+      if (!c->closeAfterFlush && MayRead(*c)) events |= POLLIN;
+      if (c->outPos >= c->out.size() && !c->replies.empty()) {
+        const int64_t left = c->replies.front().releaseAt - now;
+        if (left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
       }
       fds.push_back({c->fd, events, 0});
       int64_t left = c->lastActivity + options_.idleTimeoutMs - now;
@@ -145,7 +164,9 @@ void Server::Run(int wakeFd) {
       const ssize_t got = read(wakeFd, wake, sizeof wake);
       for (ssize_t i = 0; i < got; ++i) {
         if (wake[i] == kWakeStop) return;
-        if (wake[i] == kWakeReport) LogLine("requests answered: " + std::to_string(answered_));
+        if (wake[i] == kWakeReport) {
+          LogLine("requests answered: " + std::to_string(answered_) + ", round trips: " + std::to_string(roundTrips_));
+        }
       }
     }
     if (r > 0 && (fds[1].revents & POLLIN)) Accept();
@@ -160,6 +181,7 @@ void Server::Run(int wakeFd) {
         c.closeAfterFlush = true;
         c.out.clear();
         c.outPos = 0;
+        c.replies.clear();
         continue;
       }
       if (re & POLLOUT) WriteTo(c);
@@ -167,19 +189,43 @@ void Server::Run(int wakeFd) {
     }
     now = NowMs();
     for (auto& c : connections_) {
-      if (c->fd >= 0 && c->outPos < c->out.size() && c->holdUntil != 0 && c->holdUntil <= now) WriteTo(*c);
+      if (c->fd < 0) continue;
+      Release(*c, now);
+      if (c->outPos < c->out.size()) WriteTo(*c);
     }
     for (size_t i = connections_.size(); i-- > 0;) {
       Connection& c = *connections_[i];
       if (c.fd < 0) {
         Close(i, "disconnected");
-      } else if (c.closeAfterFlush && c.outPos >= c.out.size()) {
+      } else if (c.closeAfterFlush && c.outPos >= c.out.size() && c.replies.empty()) {
         Close(i, "closed");
       } else if (now - c.lastActivity >= options_.idleTimeoutMs) {
         Close(i, "timed out (silent peer)");
       }
     }
   }
+}
+
+void Server::Release(Connection& c, int64_t now) {
+  while (!c.replies.empty() && c.replies.front().releaseAt <= now) {
+    Reply& reply = c.replies.front();
+    if (reply.stream) {
+      // Frames are made only as the previous ones leave, so a large reply never sits whole in memory.
+      bool last = false;
+      while (c.out.size() - c.outPos < kStreamLowWater && !last) {
+        last = emuproto::EncodeObjectsFrame(reply.seq, *reply.stream, c.out);
+      }
+      if (!last) return;
+    } else {
+      c.waitingBytes -= reply.bytes.size();
+      c.out.insert(c.out.end(), reply.bytes.begin(), reply.bytes.end());
+    }
+    c.replies.pop_front();
+  }
+}
+
+bool Server::MayRead(const Connection& c) const {
+  return c.replies.size() < kMaxWaitingReplies && c.waitingBytes + (c.out.size() - c.outPos) < kMaxWaitingBytes;
 }
 
 void Server::Accept() {
@@ -204,8 +250,7 @@ void Server::Accept() {
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Connection>();
-    c->fd = fd;
+    auto c = std::make_unique<Connection>(uploads_, fd);
     c->peer = PeerName(peer);
     c->lastActivity = NowMs();
     connections_.push_back(std::move(c));
@@ -216,16 +261,16 @@ void Server::Close(size_t index, const char* why) {
   Connection& c = *connections_[index];
   if (why && c.loggedIn) LogLine("session " + std::to_string(c.sessionId) + " from " + c.peer + " " + why);
   else if (why && std::strcmp(why, "closed") != 0) LogLine("connection from " + c.peer + " " + why);
-  if (c.upload.Active()) LogLine("upload of " + c.upload.ServerPath() + " dropped, connection ended");
-  c.upload.Abort();
+  c.transfers.Drop();
   if (c.fd >= 0) close(c.fd);
   connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void Server::ReadFrom(Connection& c) {
   uint8_t buf[65536];
-  // Stop reading while a reply is unsent: a peer that does not read cannot grow our buffers.
-  while (c.outPos >= c.out.size() && !c.closeAfterFlush) {
+  // Requests are taken while their replies wait (a pipelining client sends many before it reads),
+  // up to the bounds of MayRead.
+  while (!c.closeAfterFlush && MayRead(c)) {
     ssize_t n = recv(c.fd, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
@@ -236,21 +281,19 @@ void Server::ReadFrom(Connection& c) {
       return;
     }
     c.lastActivity = NowMs();
+    if (c.in.empty() && c.replies.empty() && c.outPos >= c.out.size()) c.newFlight = true;
     c.in.insert(c.in.end(), buf, buf + n);
     ProcessFrames(c);
+    Release(c, NowMs());
     if (c.outPos < c.out.size()) WriteTo(c);
   }
 }
 
 void Server::WriteTo(Connection& c) {
-  if (c.holdUntil != 0) {
-    if (NowMs() < c.holdUntil) return;
-    c.holdUntil = 0;
-  }
   while (c.fd >= 0 && c.outPos < c.out.size()) {
     ssize_t n = send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (n <= 0) {
       close(c.fd);
       c.fd = -1;
@@ -258,21 +301,33 @@ void Server::WriteTo(Connection& c) {
       return;
     }
     c.outPos += static_cast<size_t>(n);
+    c.lastActivity = NowMs();
+    // A stream goes on as its frames leave.
+    if (c.out.size() - c.outPos < kStreamLowWater && !c.replies.empty() && c.replies.front().stream) {
+      Release(c, NowMs());
+    }
   }
   if (c.outPos >= c.out.size()) {
     c.out.clear();
+    c.outPos = 0;
+  } else if (c.outPos > (1u << 20)) {
+    c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(c.outPos));
     c.outPos = 0;
   }
 }
 
 void Server::ProcessFrames(Connection& c) {
   size_t pos = 0;
-  while (!c.closeAfterFlush && c.in.size() - pos >= emuproto::kHeaderSize) {
+  while (!c.closeAfterFlush && c.in.size() - pos >= emuproto::kHeaderSize && MayRead(c)) {
     emuproto::FrameHeader h;
     emuproto::Result r = emuproto::DecodeHeader(c.in.data() + pos, c.in.size() - pos, h);
+    Reply reply;
+    reply.releaseAt = NowMs() + ReplyDelayMs(h.opcode);
     if (r == emuproto::kTooLarge) {
       LogLine("frame of " + std::to_string(h.length) + " bytes from " + c.peer + " refused; closing");
-      emuproto::EncodeStatusReply(h.sequence, h.opcode, emuproto::kStatusTooLarge, c.out);
+      emuproto::EncodeStatusReply(h.sequence, h.opcode, emuproto::kStatusTooLarge, reply.bytes);
+      c.waitingBytes += reply.bytes.size();
+      c.replies.push_back(std::move(reply));
       c.closeAfterFlush = true;
       break;
     }
@@ -282,9 +337,18 @@ void Server::ProcessFrames(Connection& c) {
       break;
     }
     if (c.in.size() - pos - emuproto::kHeaderSize < h.length) break;
-    HandleFrame(c, h.opcode, h.sequence, c.in.data() + pos + emuproto::kHeaderSize, h.length);
+    if (c.newFlight) {
+      ++roundTrips_;
+      c.newFlight = false;
+    }
+    std::vector<uint8_t>& out = reply.bytes;
+    std::unique_ptr<emuproto::ObjectsCursor> stream;
+    HandleFrame(c, h.opcode, h.sequence, c.in.data() + pos + emuproto::kHeaderSize, h.length, out, stream);
     ++answered_;
-    if (const int delay = ReplyDelayMs(h.opcode)) c.holdUntil = NowMs() + delay;
+    reply.seq = h.sequence;
+    reply.stream = std::move(stream);
+    c.waitingBytes += reply.bytes.size();
+    c.replies.push_back(std::move(reply));
     pos += emuproto::kHeaderSize + h.length;
   }
   if (c.closeAfterFlush) {
@@ -299,9 +363,9 @@ int Server::ReplyDelayMs(uint8_t opcode) const {
   return it != options_.replyDelayByOpcode.end() ? it->second : options_.replyDelayMs;
 }
 
-void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n) {
+void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n,
+                         std::vector<uint8_t>& out, std::unique_ptr<emuproto::ObjectsCursor>& stream) {
   using namespace emuproto;
-  std::vector<uint8_t>& out = c.out;
   if (opcode == kOpPing) {
     EncodeStatusReply(seq, opcode, DecodeEmpty(p, n) == kOk ? kStatusOk : kStatusMalformed, out);
     return;
@@ -325,8 +389,9 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
     EncodeLoginReply(seq, rep, out);
     return;
   }
+  const bool pipelined = opcode == kOpObjects || opcode == kOpTransfer || opcode == kOpAbort;
   if (opcode != kOpLogout && opcode != kOpRead && opcode != kOpBatchRead && opcode != kOpEnumerate &&
-      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch)) {
+      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch) && !(pipelined && options_.pipelining)) {
     EncodeStatusReply(seq, opcode, kStatusUnknownOpcode, out);
     return;
   }
@@ -394,52 +459,42 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
       EncodeObjectReply(seq, description_.Find(req.objectType, req.objectId), req.firstKey, out);
       return;
     }
-    case kOpUpload:
-      HandleUpload(c, seq, p, n);
+    case kOpObjects: {
+      ObjectsRequest req;
+      if (DecodeObjectsRequest(p, n, req) != kOk) {
+        EncodeObjectsStatusFrame(seq, kStatusMalformed, out);
+        return;
+      }
+      stream = std::make_unique<ObjectsCursor>();
+      for (int32_t id : req.ids) stream->objects.push_back(description_.Find(req.objectType, id));
+      stream->ids = std::move(req.ids);
       return;
+    }
+    case kOpUpload: {
+      UploadRequest req;
+      EncodeStatusReply(seq, kOpUpload,
+                        DecodeUpload(p, n, req) != kOk ? static_cast<int>(kStatusMalformed) : c.transfers.Upload(req),
+                        out);
+      return;
+    }
+    case kOpTransfer: {
+      TransferPiece piece;
+      EncodeStatusReply(seq, opcode,
+                        DecodeTransferPiece(p, n, piece) != kOk ? static_cast<int>(kStatusMalformed)
+                                                                 : c.transfers.Piece(piece),
+                        out);
+      return;
+    }
+    case kOpAbort: {
+      AbortRequest req;
+      EncodeStatusReply(seq, opcode,
+                        DecodeAbort(p, n, req) != kOk ? static_cast<int>(kStatusMalformed) : c.transfers.Abort(req.transfer),
+                        out);
+      return;
+    }
     default:
       return;
   }
-}
-
-void Server::HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t n) {
-  using namespace emuproto;
-  UploadRequest req;
-  int status = kStatusOk;
-  if (DecodeUpload(p, n, req) != kOk) {
-    status = kStatusMalformed;
-  } else if (req.offset == 0) {
-    const uint64_t number = ++uploadsBegun_;
-    status = root_.BeginUpload(req.serverPath, c.upload);
-    if (status == kStatusPathRefused) {
-      LogLine("upload to '" + req.serverPath + "' refused: outside the root or not a file name");
-    } else if (status == kStatusOk && options_.failUploads.count(number)) {
-      LogLine("upload " + std::to_string(number) + " to '" + req.serverPath + "' fails as asked");
-      status = kStatusIoError;
-    }
-  } else if (!c.upload.Active() || c.upload.ServerPath() != req.serverPath || c.upload.Written() != req.offset) {
-    status = kStatusUploadOrder;
-  }
-  if (status == kStatusOk && c.upload.Written() + req.data.size() > options_.maxUploadBytes) {
-    status = kStatusTooLarge;
-  }
-  if (status == kStatusOk) status = c.upload.Append(req.data.data(), req.data.size());
-  // Decided on the name the file is stored under, so that no spelling of the path escapes the check.
-  if (status == kStatusOk && req.final && IsOrvPath(c.upload.Name())) {
-    std::string bytes;
-    std::string report = "unreadable or too large";
-    const bool accepted = c.upload.ReadBack(bytes, orvfile::kMaxFileBytes) &&
-                          CheckOrvFile(bytes, description_, report);
-    LogLine("ORV " + req.serverPath + (accepted ? " links " : " refused: ") + report);
-    if (!accepted) status = kStatusRejected;
-  }
-  if (status == kStatusOk && req.final) {
-    uint64_t size = c.upload.Written();
-    status = c.upload.Commit();
-    if (status == kStatusOk) LogLine("stored " + req.serverPath + " (" + std::to_string(size) + " bytes)");
-  }
-  if (status != kStatusOk) c.upload.Abort();
-  EncodeStatusReply(seq, kOpUpload, status, c.out);
 }
 
 }  // namespace emu

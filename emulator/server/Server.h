@@ -12,6 +12,8 @@
 
 #include "Description.h"
 #include "RootFolder.h"
+#include "TicketObject.h"
+#include "Transfers.h"
 
 namespace emu {
 
@@ -25,12 +27,16 @@ struct ServerOptions {
   int idleTimeoutMs = 120000;
   int maxClients = 64;
   uint64_t maxUploadBytes = 512ull << 20;
-  // Each reply is held back this long before it is sent, to play a distant or slow server;
+  // Each reply is held back this long from its request's arrival, to play a distant or slow
+  // server: requests sent together are answered together (the delay is the distance, not a queue);
   // replyDelayByOpcode overrides it for single opcodes.
   int replyDelayMs = 0;
   std::map<int, int> replyDelayByOpcode;
   // False: the whole-object fetch is answered as an unknown opcode, as by a server that predates it.
   bool objectFetch = true;
+  // False: the multi-object fetch and the pipelined transfer (opcodes 9 to 11) are answered as
+  // unknown opcodes, as by a server that predates them.
+  bool pipelining = true;
   // Test hook: the uploads begun with these numbers (1 = the first this process takes, over all
   // connections) fail with an I/O error and store nothing.
   std::set<uint64_t> failUploads;
@@ -58,8 +64,13 @@ class Server {
   void ReadFrom(Connection& c);
   void WriteTo(Connection& c);
   void ProcessFrames(Connection& c);
-  void HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n);
-  void HandleUpload(Connection& c, uint32_t seq, const uint8_t* p, size_t n);
+  // Answers one request into `out`, or for a streamed reply sets `stream`.
+  void HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint8_t* p, size_t n, std::vector<uint8_t>& out,
+                   std::unique_ptr<emuproto::ObjectsCursor>& stream);
+  // Replies in request order, each released at its time; fills c.out from the released ones.
+  void Release(Connection& c, int64_t now);
+  // Whether the connection may take more requests: bounded replies waiting, bounded bytes.
+  bool MayRead(const Connection& c) const;
   int ReplyDelayMs(uint8_t opcode) const;
   void Close(size_t index, const char* why);
 
@@ -72,7 +83,10 @@ class Server {
   int port_ = 0;
   int32_t nextSession_ = 1000;
   uint64_t answered_ = 0;
-  uint64_t uploadsBegun_ = 0;
+  // Requests that reached a connection when it owed its client nothing: the round trips the
+  // clients waited for, as the server sees them.
+  uint64_t roundTrips_ = 0;
+  UploadContext uploads_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 

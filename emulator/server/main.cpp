@@ -40,6 +40,7 @@ void Usage() {
                "                        [--bind ADDR] [--discovery] [--discovery-port N]\n"
                "                        [--idle-timeout-ms N] [--max-clients N]\n"
                "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]... [--no-object-fetch]\n"
+               "                        [--no-pipelining]\n"
                "                        [--fail-upload N]...\n"
                "       trellis-emulator --write-large-description FILE [--printers N] [--media N]\n"
                "                        [--resolutions N]\n");
@@ -58,7 +59,8 @@ bool ParseOpcodeDelay(const std::string& text, std::map<int, int>& delays) {
   static const std::map<std::string, int> kOpcodes = {
       {"login", emuproto::kOpLogin},   {"logout", emuproto::kOpLogout},       {"read", emuproto::kOpRead},
       {"batch", emuproto::kOpBatchRead}, {"enumerate", emuproto::kOpEnumerate}, {"upload", emuproto::kOpUpload},
-      {"ping", emuproto::kOpPing},     {"object", emuproto::kOpObject}};
+      {"ping", emuproto::kOpPing},     {"object", emuproto::kOpObject},       {"objects", emuproto::kOpObjects},
+      {"transfer", emuproto::kOpTransfer}, {"abort", emuproto::kOpAbort}};
   const size_t eq = text.find('=');
   if (eq == std::string::npos) return false;
   auto op = kOpcodes.find(text.substr(0, eq));
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (a == "--discovery") {
       options.discovery = true;
+      continue;
+    }
+    if (a == "--no-pipelining") {
+      options.pipelining = false;
       continue;
     }
     if (a == "--no-object-fetch") {

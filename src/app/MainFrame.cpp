@@ -14,6 +14,7 @@
 #include "ConnectorPanel.h"
 #include "Folders.h"
 #include "Identity.h"
+#include "LayoutDirection.h"
 #include "LocalizationDictionary.h"
 #include "PropertiesConnector.h"
 #include "SizerWalk.h"
@@ -31,6 +32,7 @@ namespace {
 const int kFirstPanelId = 12000;
 const int kLastPanelId = 12021;
 const int kInitialWidth = 500;
+const int kPrinterId = 12001;
 
 wxString WithSeparator(const wxString& folder) {
   if (folder.empty() || folder.Last() == platform::PathSeparator()) return folder;
@@ -97,6 +99,8 @@ MainFrame::MainFrame(const MainFrameSetup& setup)
   m_connectResult = ConnectToServer();
   ConnectPropertiesToSession();
   wxUpdateUIEvent::SetUpdateInterval(500);
+  // The window opens where its use begins.
+  if (wxWindow* printers = m_pPanel ? m_pPanel->FindWindow(kPrinterId) : nullptr) printers->SetFocus();
 }
 
 MainFrame::~MainFrame() {
@@ -189,11 +193,19 @@ void MainFrame::InitializeFont() {
 }
 
 void MainFrame::InitializeLocalization() {
-  ::InitializeLocalization(LocalizationDictionary::Instance(), m_programFolder, m_pLogger);
+  LocalizationDictionary& dictionary = LocalizationDictionary::Instance();
+  const bool loaded =
+      ::InitializeLocalization(dictionary, m_programFolder, m_pLogger) == LocalizationDictionary::Loaded;
+  // The windows read in the direction of the language they are shown in: untranslated, left to right.
+  ui::SetRightToLeftLayout(loaded && ui::IsRightToLeftLanguage(dictionary.GetPrimaryLanguage()));
+  ui::ApplyLayoutDirection(this);
 }
 
 void MainFrame::CreateControls() {
   m_pPropertiesConnector = new PropertiesConnector(this, m_pLogger);
+  // The connector is logic in a window of its own with nothing to show: shown, it would be an empty,
+  // nameless stop of the Tab order (the first, where the window's focus starts).
+  m_pPropertiesConnector->Hide();
   m_pPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
   SetTitle(Translate(GetTitle()));
 

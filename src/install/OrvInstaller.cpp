@@ -259,9 +259,23 @@ InstallResult InstallOrv(const InstallCondition& c, const InstallTarget& target,
   }
 
   if (!target.session) return Fail(ComGUIManager::kErrorSlot);
-  // The profile goes first and the link last, and nothing after a failure: a server never holds a
-  // link whose profile it lacks. A failed link leaves the profile there; the transfer has no way to
-  // take it back.
+  // The profile goes first and the link last: a server never holds a link whose profile it lacks.
+  // Where the library sends both as one transfer, the server stores both or neither, and every piece
+  // goes out without waiting for the one before. Else they go one after the other, nothing after a
+  // failure, and a failed link leaves the profile there (that transfer has no way to take it back).
+  struct ProgressScope {
+    ComGUIManager* session;
+    ~ProgressScope() { session->SetTransferProgress({}); }
+  } progressScope{target.session};
+  target.session->SetTransferProgress(target.progress);
+  if (target.session->CanSendFiles()) {
+    const int sent = target.session->SendFiles({{c.iccProfilePath, iccCopyPath}, {temporaryName, orvPath}});
+    if (sent != 0) {
+      Log(log + wxString::Format(wxS("SendFiles('%s', '%s') returned error %d"), iccCopyPath, orvPath, sent));
+      return Fail(sent);
+    }
+    return Fail(0);
+  }
   const struct {
     const wxString* local;
     const wxString* remote;

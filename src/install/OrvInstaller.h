@@ -2,11 +2,14 @@
 // One Install without any window: the profile link for a printing condition, written by the
 // profile-link library and placed with a copy of the profile in the server's paper-profile folder,
 // on this computer or sent to a remote server. The caller tells the user; the result says what to
-// tell. A local failure leaves nothing behind; a remote one may leave the profile copy on the server
-// (the profile goes first, the link last).
+// tell. A local failure leaves nothing behind. Remotely the profile goes first and the link last:
+// sent as one transfer where the server library can (both stored or neither, in one round trip),
+// else one after the other, where a failed link leaves the profile copy on the server.
 
 #include <wx/string.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class CLogger;
@@ -63,6 +66,10 @@ struct InstallTarget {
   bool serverIsLocal = true;
   ComGUIManager* session = nullptr;  // for a remote server's transfers
   CLogger* logger = nullptr;
+  // A remote server's transfers report here: bytes the server has taken of the total. Returning
+  // false cancels the install; the server library then removes what was sent, and the result is
+  // its cancel code (-114 with the stand-in).
+  std::function<bool(uint64_t done, uint64_t total)> progress;
 };
 
 struct InstallResult {

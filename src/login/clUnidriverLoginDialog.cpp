@@ -17,6 +17,7 @@
 #include "ConnectionsFile.h"
 #include "DialogSeam.h"
 #include "Discovery.h"
+#include "LayoutDirection.h"
 #include "TicketDocument.h"
 #include "Translate.h"
 #include "clChoice.h"
@@ -41,6 +42,20 @@ wxString DiscoveredText(const std::string& bytes) {
 }
 
 bool IsAddressCharacter(wxUniChar c) { return wxString(kAddressCharacters).Find(c) != wxNOT_FOUND; }
+
+// A grey rule between the dialog's groups: a line to look at, never a stop of the Tab order, and a
+// separator to a screen reader.
+class GreyRule : public wxPanel {
+ public:
+  explicit GreyRule(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 1)) {
+    SetBackgroundColour(wxColour(128, 128, 128));
+    SetCanFocus(false);
+    ui::MarkAsSeparator(this);
+  }
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusRecursively() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
 
 }  // namespace
 
@@ -77,6 +92,7 @@ clUnidriverLoginDialog::clUnidriverLoginDialog(const wxString& folder, wxWindow*
   m_currentAddress.clear();
   m_currentHostName.clear();
   m_addressFilterStorage.clear();
+  ui::ApplyLayoutDirection(this);
   BuildControls();
   if (wxWindow* connect = FindWindow(wxID_OK)) {
     if (auto* button = dynamic_cast<wxButton*>(connect)) button->SetDefault();
@@ -87,9 +103,7 @@ clUnidriverLoginDialog::clUnidriverLoginDialog(const wxString& folder, wxWindow*
 clUnidriverLoginDialog::~clUnidriverLoginDialog() = default;
 
 void clUnidriverLoginDialog::AddRule(wxSizer* sizer) {
-  wxPanel* rule = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 1));
-  rule->SetBackgroundColour(wxColour(128, 128, 128));
-  sizer->Add(rule, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
+  sizer->Add(new GreyRule(this), 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
 }
 
 void clUnidriverLoginDialog::BuildControls() {
@@ -105,15 +119,15 @@ void clUnidriverLoginDialog::BuildControls() {
   top->Add(typeRow, 0, wxALL, kBorder);
 
   wxBoxSizer* connectionRow = new wxBoxSizer(wxHORIZONTAL);
-  connectionRow->Add(new wxStaticText(this, wxID_ANY, Translate(wxS("Connection:"))), 0,
-                     wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  wxStaticText* connectionLabel = new wxStaticText(this, wxID_ANY, Translate(wxS("Connection:")));
+  connectionRow->Add(connectionLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   wxString local[] = {wxS("localhost")};
   clChoice* connection = new clChoice(this, kIdConnection, wxDefaultPosition, wxSize(120, -1), 1, local, 0,
                                       wxDefaultValidator, wxS("wxKovChoice"));
   connection->SetSelection(0);
   connectionRow->Add(connection, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-  connectionRow->Add(new wxTextCtrl(this, kIdAddress, wxS("127.0.0.1"), wxDefaultPosition, wxSize(100, -1)),
-                     0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+  wxTextCtrl* address = new wxTextCtrl(this, kIdAddress, wxS("127.0.0.1"), wxDefaultPosition, wxSize(100, -1));
+  connectionRow->Add(address, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
   top->Add(connectionRow, 0, wxALL, kBorder);
   AddRule(top);
 
@@ -141,8 +155,10 @@ void clUnidriverLoginDialog::BuildControls() {
 
   SetSizer(top);
   top->SetSizeHints(this);
-  // A screen reader names each field after its label.
+  // A screen reader names each field after its label; the address shares its row's label with the
+  // connection list and is named for what it holds.
   ui::NameFieldsByTheirLabels(this);
+  ui::NameField(address, Translate(wxS("IP address")), connectionLabel);
 }
 
 clChoice* clUnidriverLoginDialog::ConnectionControl() const {
@@ -377,6 +393,15 @@ int clUnidriverLoginDialog::Run() {
   InstallAddressFilter();
 
   Centre(wxBOTH);
+  // The dialog opens on its first choice: the server type, or the connection list when the type
+  // cannot be changed.
+  for (int id : {static_cast<int>(kIdServerType), static_cast<int>(kIdConnection)}) {
+    wxWindow* first = FindWindow(id);
+    if (first && first->IsEnabled()) {
+      first->SetFocus();
+      break;
+    }
+  }
   const int result = ui::ShowModalDialog(*this);
   m_busy = true;
 

@@ -99,6 +99,7 @@ void ComGUIManager::Construct(const std::string& libraryFolder, bool systemSearc
   std::memset(&m_pComGUIInterface, 0, sizeof m_pComGUIInterface);
   // The size word tells the library how large this build's table is; the original 156 bytes are the
   // same 39 entries at 32 bits each.
+  // The entries after the specified 39 are filled only by a library that knows them.
   m_pComGUIInterface.size = sizeof m_pComGUIInterface;
 
   for (Slot& slot : m_slots) {
@@ -304,5 +305,46 @@ int ComGUIManager::SendTextPair(const wxString& text1, const wxString& text2, bo
   const std::string second = ToUtf8(text2);
   if (const int refused = CheckFieldText(first, kTextPairBytes, true)) return refused;
   if (const int refused = CheckFieldText(second, kTextPairBytes)) return refused;
+  ArmProgress();
   return pair(ReadInt(s.loginRecord, kLoginOffsetSession), first.c_str(), second.c_str());
+}
+
+bool ComGUIManager::CanSendFiles() const { return m_pComGUIInterface.sendFiles != nullptr; }
+
+int ComGUIManager::SendFiles(const std::vector<std::pair<wxString, wxString>>& files) {
+  const Slot& s = m_slots[m_currentSlot];
+  if (!s.prepared) return kErrorSlot;
+  if (!s.loggedIn) return kErrorNoSession;
+  if (!m_pComGUIInterface.sendFiles || files.empty()) return kErrorSlot;
+  std::vector<std::string> locals, remotes;
+  for (const auto& f : files) {
+    if (const int refused = CheckFieldText(ToUtf8(f.first), std::string::npos)) return refused;
+    locals.push_back(LocalPathBytes(f.first));
+    remotes.push_back(ToUtf8(f.second));
+    if (const int refused = CheckFieldText(locals.back(), kTextPairBytes, true)) return refused;
+    if (const int refused = CheckFieldText(remotes.back(), kTextPairBytes)) return refused;
+  }
+  std::vector<const char*> localPointers, remotePointers;
+  for (size_t i = 0; i < files.size(); ++i) {
+    localPointers.push_back(locals[i].c_str());
+    remotePointers.push_back(remotes[i].c_str());
+  }
+  ArmProgress();
+  return m_pComGUIInterface.sendFiles(ReadInt(s.loginRecord, kLoginOffsetSession),
+                                      static_cast<int32_t>(files.size()), localPointers.data(),
+                                      remotePointers.data());
+}
+
+void ComGUIManager::SetTransferProgress(TransferProgress progress) { m_progress = std::move(progress); }
+
+void ComGUIManager::ArmProgress() {
+  if (!m_pComGUIInterface.setProgress) return;
+  const Slot& s = m_slots[m_currentSlot];
+  m_pComGUIInterface.setProgress(ReadInt(s.loginRecord, kLoginOffsetSession),
+                                 m_progress ? &ComGUIManager::ProgressTrampoline : nullptr, this);
+}
+
+int32_t ComGUIManager::ProgressTrampoline(void* self, uint64_t done, uint64_t total) {
+  const ComGUIManager* manager = static_cast<const ComGUIManager*>(self);
+  return manager->m_progress && !manager->m_progress(done, total) ? 0 : 1;
 }

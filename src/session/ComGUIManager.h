@@ -3,7 +3,10 @@
 // is taken by IsAlive, Initialize and Login in that order; every server-ticket read then works on the
 // current slot and falls back to its default when the slot has no session.
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComGuiApi.h"
@@ -55,6 +58,20 @@ class ComGUIManager {
   // 1023 bytes kErrorPathTooLong, before the library is called.
   int SendTextPair(const wxString& text1, const wxString& text2, bool flag);
 
+  // Beyond the specified table: entries the library may have after it (found by the table's size;
+  // a library without them still works through SendTextPair).
+  // Whether the library sends several files as one transfer (all or none stored, in their order,
+  // in one round trip).
+  bool CanSendFiles() const;
+  // files: (local path, server path) pairs, checked as SendTextPair checks its texts; the library's
+  // result, or kErrorSlot when it has no such entry.
+  int SendFiles(const std::vector<std::pair<wxString, wxString>>& files);
+  // Progress of the transfers that follow (SendTextPair, SendFiles): bytes the server has taken of
+  // the total; returning false cancels the transfer (the library then removes what it sent). Empty:
+  // none. A library without the entry never calls it.
+  using TransferProgress = std::function<bool(uint64_t done, uint64_t total)>;
+  void SetTransferProgress(TransferProgress progress);
+
   // Server-ticket reads on the current slot. Keys are narrow UTF-8 paths such as "System/ServerName".
   int GetTicketInt(int objectType, int objectId, const std::string& key, int defaultValue);
   wxString GetTicketString(int objectType, int objectId, const std::string& key,
@@ -99,6 +116,10 @@ class ComGUIManager {
   void BatchRead(ComClientContainer* container, int objectType, int objectId, const std::string& key,
                  int valueType, int n, void* storage, size_t elementSize, std::vector<bool>& found);
 
+  // Hands the progress callback to the library for the current slot's session, before a transfer.
+  void ArmProgress();
+  static int32_t ProgressTrampoline(void* self, uint64_t done, uint64_t total);
+
   bool m_initialised;
   int m_serverType;
   CLogger* m_pLogger;
@@ -106,4 +127,5 @@ class ComGUIManager {
   ComGuiLibrary* m_pComGUILibrary;
   int m_currentSlot;
   Slot m_slots[kSlotCount];
+  TransferProgress m_progress;
 };

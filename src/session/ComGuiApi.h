@@ -76,7 +76,19 @@ typedef int32_t (*ComTextPairFn)(int32_t session, const char* first, const char*
 typedef uint32_t (*ComAddressLookupFn)(const char* host, int32_t port);  // first octet in the top byte
 typedef ComClientContainer* (*ComGetClientContainerFn)(int32_t session);
 
-// Function table (32-bit offsets 0, 4, 8, 12, 16, 40, 52, 56, 64, 68; 156 bytes there).
+// Progress of a transfer: bytes the server has taken of `total`; return 0 to cancel it.
+typedef int32_t (*ComProgressFn)(void* userData, uint64_t done, uint64_t total);
+// Sets the session's progress callback for its transfers (null: none); 0, or -106 for no session.
+typedef int32_t (*ComSetProgressFn)(int32_t session, ComProgressFn callback, void* userData);
+// Uploads count local files (locals[i]) to server paths (remotes[i]) as one transfer: all or none
+// stored, in their order; the result as for text-pair A, of the first failure.
+typedef int32_t (*ComSendFilesFn)(int32_t session, int32_t count, const char* const* locals,
+                                  const char* const* remotes);
+
+// Function table (32-bit offsets 0, 4, 8, 12, 16, 40, 52, 56, 64, 68; 156 bytes there), then this
+// build's own entries after the specified ones. The caller sets `size` to the size of the table it
+// passes; the library fills an entry after slot 38 only when that size covers it, and a library
+// without them leaves them null (the caller zero-fills), so each side finds the other's by the size.
 struct ComGuiFunctionTable {
   uintptr_t size;                              // slot 0: set by the caller before the call
   ComInitializeFn initialize;                  // slot 1
@@ -92,9 +104,18 @@ struct ComGuiFunctionTable {
   ComGetClientContainerFn ComGetClientContainer;  // slot 16
   ComTextPairFn textPairB;                     // slot 17
   void* reserved18[21];                        // slots 18-38
+  // --- after the specified table (slot 39 on) ---
+  ComSetProgressFn setProgress;                // slot 39
+  ComSendFilesFn sendFiles;                    // slot 40
 };
 
-static_assert(sizeof(ComGuiFunctionTable) == 39 * sizeof(void*), "156 bytes on 32-bit");
+// The specified part: 156 bytes on 32-bit. A table passed with this size gets no entry after it.
+enum : uintptr_t {
+  kComGuiSpecifiedTableSize = 39 * sizeof(void*),
+  kComGuiTableSize = 41 * sizeof(void*),
+};
+static_assert(offsetof(ComGuiFunctionTable, setProgress) == kComGuiSpecifiedTableSize, "slot 39");
+static_assert(sizeof(ComGuiFunctionTable) == kComGuiTableSize, "41 slots");
 static_assert(offsetof(ComGuiFunctionTable, textPairA) == 10 * sizeof(void*), "slot 10");
 static_assert(offsetof(ComGuiFunctionTable, ComGetClientContainer) == 16 * sizeof(void*), "slot 16");
 static_assert(offsetof(ComClientContainer, enumerate) == 7 * sizeof(void*), "slot 7");

@@ -16,6 +16,13 @@ namespace ui {
 // Returns the number of controls named.
 int NameFieldsByTheirLabels(wxWindow* root);
 
+// Names a field that has no label of its own; `label`, when given, is the static text that labels
+// the field's row (it keeps naming the control right after it).
+void NameField(wxWindow* field, const wxString& name, wxWindow* label = nullptr);
+
+// Tells assistive technology that the window is a separator line, not a pane to visit.
+void MarkAsSeparator(wxWindow* window);
+
 // The name assistive technology reads for the window; empty when it has none or the toolkit keeps
 // no accessibility object.
 wxString AccessibleName(wxWindow* window);

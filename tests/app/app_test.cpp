@@ -6,6 +6,9 @@
 #include "EmulatorProcess.h"
 #include "GuiTestMain.h"
 #include "InstanceCheck.h"
+#include "KeyboardWalk.h"
+#include "PropertiesConnector.h"
+#include "Accessibility.h"
 #include "SystemLanguage.h"
 #include "TempFolder.h"
 #include "MainFrame.h"
@@ -386,6 +389,59 @@ TEST_F(AppTest, LogsIntoTheEmulatorAndFillsThePrinters) {
   // Destroying the frame logs the session out before the library goes.
   emulator.Stop();
   EXPECT_NE(emulator.StderrText().find("logged out"), std::string::npos) << emulator.StderrText();
+}
+
+// A keyboard user starts at the printer list and meets, Tab after Tab, only controls a screen reader
+// can name, in the order of the rows; the lists below the printer join as the picks enable them.
+TEST_F(AppTest, KeyboardStartsAtThePrintersAndTabVisitsNamedControlsInRowOrder) {
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
+  WriteIdentity("0");
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
+  ASSERT_EQ(frame->GetConnectResult(), 0);
+  frame->Show();
+  Idle();
+  const struct {
+    const char* printer;  // null: nothing picked
+    std::vector<int> stops;
+  } cases[] = {
+      {nullptr, {12001, 12015, 12016, 12020}},
+      {"Harbour Jet 1600 RGB", {12001, 12003, 12015, 12016, 12020}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer ? c.printer : "nothing picked");
+    if (c.printer) Pick(frame, 12001, wxString::FromUTF8(c.printer));
+    frame->FindWindow(12001)->SetFocus();
+    ASSERT_TRUE(trellis::test::WaitUntilDrawn(frame));
+    wxWindow* first = trellis::test::GtkFocusedWindow(frame);
+    std::vector<int> stops = {first ? first->GetId() : 0};
+    std::vector<std::string> names = {first ? Utf8(ui::AccessibleName(first)) : ""};
+    for (wxWindow* stop : trellis::test::TabCycle(frame)) {
+      stops.push_back(stop ? stop->GetId() : 0);
+      names.push_back(stop ? Utf8(ui::AccessibleName(stop)) : "");
+    }
+    EXPECT_EQ(stops, c.stops);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_NE(names[i], "") << "stop " << stops[i] << " has no name";
+  }
+  frame->Close(true);
+  Idle();
+}
+
+// Where the window opens, the focus is on the printer list, not on a pane without a name.
+TEST_F(AppTest, TheWindowOpensWithTheFocusOnThePrinters) {
+  trellis::test::EmulatorProcess emulator;
+  StartEmulator(emulator);
+  WriteIdentity("0");
+  MainFrame* frame = new MainFrame(FrameSetup(emulator.Port(), ClosedPort()));
+  ASSERT_EQ(frame->GetConnectResult(), 0);
+  frame->Show();
+  ASSERT_TRUE(trellis::test::WaitUntilDrawn(frame));
+  wxWindow* focused = trellis::test::GtkFocusedWindow(frame);
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->GetId(), 12001);
+  EXPECT_FALSE(frame->GetConnector()->IsShown());
+  frame->Close(true);
+  Idle();
 }
 
 std::vector<std::string> PrinterNames(wxWindow* frame) {

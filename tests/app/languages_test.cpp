@@ -7,6 +7,8 @@
 #include "DialogSeam.h"
 #include "EmulatorProcess.h"
 #include "GuiTestMain.h"
+#include "KeyboardWalk.h"
+#include "LayoutDirection.h"
 #include "LocalizationDictionary.h"
 #include "MainFrame.h"
 #include "SystemLanguage.h"
@@ -76,6 +78,35 @@ wxString WithoutColon(wxString text) {
       text.RemoveLast();
     } else {
       return text;
+    }
+  }
+}
+
+// The drawn places of the panel's controls: each label before its field in reading order, "Install"
+// before "Close", all inside the panel and none over another.
+void CheckReadingOrder(wxPanel* panel, bool rtl) {
+  auto before = [rtl](const wxRect& first, const wxRect& second) {
+    return rtl ? first.GetLeft() > second.GetRight() : first.GetRight() < second.GetLeft();
+  };
+  for (const Row& row : kRows) {
+    if (!row.field) continue;
+    const wxRect label = trellis::test::DrawnRect(panel->FindWindow(row.label));
+    const wxRect field = trellis::test::DrawnRect(panel->FindWindow(row.field));
+    EXPECT_TRUE(before(label, field)) << row.english << " label x " << label.x << ".." << label.GetRight()
+                                      << ", field x " << field.x << ".." << field.GetRight();
+  }
+  EXPECT_TRUE(before(trellis::test::DrawnRect(panel->FindWindow(12019)),
+                     trellis::test::DrawnRect(panel->FindWindow(12020))));
+  const wxRect area = trellis::test::DrawnRect(panel);
+  std::vector<std::pair<wxWindow*, wxRect>> shown;
+  for (wxWindow* child : panel->GetChildren()) {
+    if (child->IsShown()) shown.emplace_back(child, trellis::test::DrawnRect(child));
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(area.Contains(shown[i].second)) << shown[i].first->GetId() << " leaves the window";
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      EXPECT_FALSE(shown[i].second.Intersects(shown[j].second))
+          << shown[i].first->GetId() << " and " << shown[j].first->GetId() << " overlap";
     }
   }
 }
@@ -155,9 +186,20 @@ TEST_F(LanguagesTest, EveryLanguageLabelsNamesAndFitsItsControls) {
     ASSERT_NE(inks, nullptr);
     EXPECT_EQ(Utf8(inks->GetString(0)), Utf8(expected->Translate(wxS("Select"))));
 
+    // Arabic and Hebrew windows are mirrored: at both ends of the width range every label stands
+    // right of its field, "Install" right of "Close", and no two controls overlap.
+    const bool rtl = language.suffix == std::string(".ar") || language.suffix == std::string(".il");
+    frame->Show();
+    EXPECT_EQ(frame->GetLayoutDirection(), rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight);
+    for (const int width : {700, 400}) {
+      SCOPED_TRACE(width);
+      frame->SetSize(width, frame->GetSize().y);
+      frame->Layout();
+      EXPECT_TRUE(trellis::test::WaitUntilDrawn(frame));
+      CheckReadingOrder(panel, rtl);
+    }
     // At the narrowest the window allows, the panel's layout still fits, and no label or button is
     // given less than it needs to show its whole text.
-    frame->Show();
     const int minimum = frame->GetMinSize().x;
     EXPECT_EQ(minimum, 400);
     frame->SetSize(minimum, frame->GetSize().y);
@@ -185,6 +227,7 @@ TEST_F(LanguagesTest, EveryLanguageLabelsNamesAndFitsItsControls) {
     // The login dialog sizes itself to its texts; its two buttons keep their designed 106 pixels.
     {
       clUnidriverLoginDialog dialog(wxString::FromUTF8(folder_.Path() + "/preferences/"), nullptr);
+      EXPECT_EQ(dialog.GetLayoutDirection(), rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight);
       for (wxWindow* child : dialog.GetChildren()) {
         const std::string what = std::to_string(child->GetId()) + " '" + Utf8(child->GetLabel()) + "'";
         if (dynamic_cast<wxStaticText*>(child) && !child->GetLabel().empty()) {

@@ -303,7 +303,8 @@ TEST_F(InstallRows, ControlCharactersInTheServersNamesAreReplaced) {
 }
 
 // The profile goes first and the link last, nothing after the first failure: the server never holds
-// a link without its profile.
+// a link without its profile. Sent as one transfer, a failure stores neither; an older server, that
+// takes the files one by one, keeps the profile when the link fails.
 TEST_F(InstallRows, RemoteFailuresLeaveAtMostTheProfile) {
   const std::string icc = Paper() + kBase + ".icc";
   const std::string orv = Paper() + kBase + ".orv";
@@ -316,8 +317,11 @@ TEST_F(InstallRows, RemoteFailuresLeaveAtMostTheProfile) {
   } cases[] = {
       {"both taken", {}, nullptr, 0, {icc, orv}},
       {"the profile's upload fails", {"--fail-upload", "1"}, nullptr, -109, {}},
-      {"the link's upload fails", {"--fail-upload", "2"}, nullptr, -109, {icc}},
-      {"the server's check refuses the link", {}, "truncate", -113, {icc}},
+      {"the link's upload fails", {"--fail-upload", "2"}, nullptr, -109, {}},
+      {"the server's check refuses the link", {}, "truncate", -113, {}},
+      {"an older server: the profile's upload fails", {"--no-pipelining", "--fail-upload", "1"}, nullptr, -109, {}},
+      {"an older server: the link's upload fails", {"--no-pipelining", "--fail-upload", "2"}, nullptr, -109, {icc}},
+      {"an older server refuses the link", {"--no-pipelining"}, "truncate", -113, {icc}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

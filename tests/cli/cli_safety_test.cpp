@@ -370,7 +370,7 @@ std::vector<std::string> RemoteInstall(const std::string& server, const std::str
 // Killed while its upload is under way, the command still removes its private folder.
 TEST_F(CliSafetyTest, SignalMidInstallRemovesTheTemporaryFolder) {
   // The upload is held back so that the install is caught in flight.
-  StartHostile({"--reply-delay", "upload=2000"});
+  StartHostile({"--reply-delay", "upload=2000", "--reply-delay", "transfer=2000"});
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     TempFolder temp("cli-safety-tmp");

@@ -385,17 +385,14 @@ TEST_F(InstallTest, FailuresShowTheirCodeAndLeaveNothingBehind) {
     std::string box = c.box;
     if (c.code == -25) box = "Trellis: File was not found: '" + temp.File("empty") + "/ORV.dll'";
     EXPECT_EQ(boxes, box.empty() ? std::vector<std::string>{} : std::vector<std::string>{box});
-    // No new link anywhere; only the profile may arrive where the server refused the link.
+    // No new file anywhere: a link the server refused takes its profile back with it.
     std::set<std::string> added;
     for (const auto& f : Files(emulator->Root())) {
       if (!before.count(f)) added.insert(f);
     }
+    EXPECT_TRUE(added.empty()) << ::testing::PrintToString(added);
     if (c.code == -113) {
-      ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
-      EXPECT_EQ(WithSuffix(added, ".icc").size(), 1u);
       EXPECT_NE(emulator->Log().find(" refused: truncated"), std::string::npos) << emulator->Log();
-    } else {
-      EXPECT_TRUE(added.empty()) << ::testing::PrintToString(added);
     }
     EXPECT_TRUE(RevealedPaths().empty());
     EXPECT_FALSE(HoldsOrvFolder(temp.Path()));

@@ -10,15 +10,43 @@
 
 namespace emutest {
 
+namespace {
+
+void* Library() {
+  static void* lib = [] {
+    void* handle = dlopen(trellis::test::EmulatorProcess::ComGuiPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+    return handle;
+  }();
+  return lib;
+}
+
+}  // namespace
+
 ComGetInterfaceFn InterfaceEntry() {
   static ComGetInterfaceFn entry = [] {
-    void* lib = dlopen(trellis::test::EmulatorProcess::ComGuiPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    auto found = reinterpret_cast<ComGetInterfaceFn>(dlsym(lib, COMGUI_ENTRY_NAME));
+    auto found = reinterpret_cast<ComGetInterfaceFn>(dlsym(Library(), COMGUI_ENTRY_NAME));
     if (!found) throw std::runtime_error("ComGetInterface missing");
     return found;
   }();
   return entry;
+}
+
+const ComGuiFunctionTable& ExtendedComGui() {
+  static ComGuiFunctionTable table = [] {
+    ComGuiFunctionTable t;
+    std::memset(&t, 0, sizeof t);
+    t.size = sizeof t;
+    InterfaceEntry()(&t);
+    return t;
+  }();
+  return table;
+}
+
+uint64_t RoundTrips() {
+  using Fn = uint64_t (*)();
+  static Fn fn = reinterpret_cast<Fn>(dlsym(Library(), "ComGuiRoundTrips"));
+  return fn ? fn() : 0;
 }
 
 const ComGuiFunctionTable& ComGui() {

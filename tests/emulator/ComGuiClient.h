@@ -14,6 +14,10 @@ namespace emutest {
 const ComGuiFunctionTable& ComGui();
 // Its exported "ComGetInterface", for tests that fill a table of their own.
 ComGetInterfaceFn InterfaceEntry();
+// The table as this build passes it, with the entries after the specified ones.
+const ComGuiFunctionTable& ExtendedComGui();
+// Round trips (flights of pipelined requests) the library has waited for in this process.
+uint64_t RoundTrips();
 
 std::vector<unsigned char> MakeLoginRecord(const std::string& host, int port, const std::string& user,
                                            const std::string& password);

@@ -29,15 +29,17 @@ class SessionTest : public ::testing::Test {
   EmulatorProcess emu_;
 };
 
-// Reads answer alike whether the library fetched the whole object, asks the server value by value
-// (its cache switched off), or keeps single answers from a server that has no whole-object fetch.
-enum class ReadPath { kWholeObject, kValueByValue, kOlderServer };
+// Reads answer alike whether the library fetched the objects several at a time, asks the server
+// value by value (its cache switched off), fetches each object whole from a server without the
+// multi-object fetch, or keeps single answers from a server that has neither.
+enum class ReadPath { kWholeObject, kValueByValue, kOlderServer, kObjectByObject };
 
 class ReadPathTest : public ::testing::TestWithParam<ReadPath> {
  protected:
   void SetUp() override {
     emu_.SetDescriptionXml(emutest::BasicDescription());
-    if (GetParam() == ReadPath::kOlderServer) emu_.AddArguments({"--no-object-fetch"});
+    if (GetParam() == ReadPath::kOlderServer) emu_.AddArguments({"--no-object-fetch", "--no-pipelining"});
+    if (GetParam() == ReadPath::kObjectByObject) emu_.AddArguments({"--no-pipelining"});
     ASSERT_TRUE(emu_.Start()) << emu_.Error();
     setenv("TRELLIS_COMGUI_NO_CACHE", GetParam() == ReadPath::kValueByValue ? "1" : "0", 1);
   }
@@ -46,12 +48,13 @@ class ReadPathTest : public ::testing::TestWithParam<ReadPath> {
 };
 
 std::string ReadPathName(const ::testing::TestParamInfo<ReadPath>& info) {
-  static const char* const kNames[] = {"WholeObject", "ValueByValue", "OlderServer"};
+  static const char* const kNames[] = {"WholeObject", "ValueByValue", "OlderServer", "ObjectByObject"};
   return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ReadPathTest,
-                         ::testing::Values(ReadPath::kWholeObject, ReadPath::kValueByValue, ReadPath::kOlderServer),
+                         ::testing::Values(ReadPath::kWholeObject, ReadPath::kValueByValue, ReadPath::kOlderServer,
+                                           ReadPath::kObjectByObject),
                          ReadPathName);
 
 TEST(ComGuiTable, EveryEntryTheProgramUsesIsFilled) {
@@ -308,10 +311,16 @@ TEST_P(ReadPathTest, EnumeratesObjectIds) {
 }
 
 TEST_F(SessionTest, EachObjectIsFetchedOnceWhole) {
+  const uint64_t tripsBefore = emutest::RoundTrips();
   auto s = emutest::OpenSession(emu_.Port());
   ASSERT_NE(s.container, nullptr);
+  // The login and, behind it in the same round trip, the server's own object.
+  EXPECT_EQ(emutest::RoundTrips(), tripsBefore + 1);
   const long afterLogin = emu_.AnsweredRequests();
-  ASSERT_EQ(afterLogin, 1);
+  ASSERT_EQ(afterLogin, 2);
+  int32_t oem = 0;
+  EXPECT_EQ(s.ReadInt(0, 0, "System/OEMID", oem) & 0xFF, 1);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin);
   int32_t i = 0;
   std::string text;
   EXPECT_EQ(s.ReadText(5, 120, "Output/Prn/Info/Manufacturer/PrnName", text) & 0xFF, 1);
@@ -322,9 +331,14 @@ TEST_F(SessionTest, EachObjectIsFetchedOnceWhole) {
   // Objects the server does not hold are remembered as empty.
   EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 0);
   EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnName", i) & 0xFF, 0);
+  // Enumerating: the ids, then every object not fetched yet in one more request.
+  const uint64_t tripsBeforeIds = emutest::RoundTrips();
   EXPECT_EQ(s.ObjectIds(5).size(), 3u);
   EXPECT_EQ(s.ObjectIds(5).size(), 3u);
-  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 3);
+  EXPECT_EQ(emutest::RoundTrips(), tripsBeforeIds + 2);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 4);
+  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 1);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 4);
   EXPECT_EQ(ComGui().logout(s.handle), 0);
 }
 
@@ -350,12 +364,12 @@ TEST(ComGuiObjects, LargeObjectsArriveInPagesAndOversizedKeysValueByValue) {
     EXPECT_EQ(s.ReadText(5, 1, ("Key/" + std::to_string(k)).c_str(), text) & 0xFF, 1);
     EXPECT_EQ(text, filler + std::to_string(k));
   }
-  const long pages = emu.AnsweredRequests() - 1;
-  EXPECT_GE(pages, 2);
-  EXPECT_LE(pages, 3);
+  // One request, its reply streamed over the frames its bytes need.
+  const long requests = emu.AnsweredRequests() - 2;
+  EXPECT_EQ(requests, 1);
   EXPECT_EQ(s.Count(5, 1, "Wide"), 1500);
   EXPECT_TRUE(s.Has(5, 1, "Wide"));
-  EXPECT_EQ(emu.AnsweredRequests(), pages + 1);
+  EXPECT_EQ(emu.AnsweredRequests(), requests + 2);
   EXPECT_EQ(s.ReadText(5, 1, "Wide", text, 1234) & 0xFF, 1);
   EXPECT_EQ(text, wide + "1234");
   EXPECT_TRUE(s.Has(5, 1, "Wide", 1499));
@@ -368,7 +382,7 @@ TEST(ComGuiSlowServer, SlowAnswersAddUpToOneCallBudget) {
   // the rest of it, and then the session counts as unresponsive.
   EmulatorProcess emu;
   emu.SetDescriptionXml(emutest::BasicDescription());
-  emu.AddArguments({"--reply-delay", "object=1300"});
+  emu.AddArguments({"--reply-delay", "objects=1300"});
   ASSERT_TRUE(emu.Start()) << emu.Error();
   auto s = emutest::OpenSession(emu.Port());
   ASSERT_NE(s.container, nullptr);

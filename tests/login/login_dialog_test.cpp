@@ -28,6 +28,8 @@
 #include "DialogSeam.h"
 #include "Discovery.h"
 #include "GuiTestMain.h"
+#include "KeyboardWalk.h"
+#include "LayoutDirection.h"
 #include "TempFolder.h"
 #include "TicketDocument.h"
 #include "clChoice.h"
@@ -635,6 +637,99 @@ TEST_F(LoginDialogTest, ServerTypeFoundWithoutRegardToCase) {
     });
     ASSERT_EQ(calls_.size(), 1u);
     EXPECT_EQ(calls_[0].port, c.port);
+  }
+}
+
+// What Tab visits, from where the dialog opens: every stop a named control, none an invisible one,
+// and the login fields only when the server type uses them.
+TEST_F(LoginDialogTest, TabVisitsNamedControlsFromTheServerTypeOn) {
+  const struct {
+    const char* type;
+    std::vector<int> stops;
+  } cases[] = {
+      {"KOV VQ", {6002, 6000, 6001, 6003, 6005, wxID_OK, wxID_CANCEL}},
+      {"Corvo Harbour", {6002, 6000, 6001, wxID_OK, wxID_CANCEL}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    WriteConnections(c.type, "10.0.0.5", "rip1", kStored);
+    std::vector<int> stops;
+    std::vector<std::string> names;
+    RunDialog([&](clUnidriverLoginDialog& d) {
+      d.Show();
+      EXPECT_TRUE(trellis::test::WaitUntilDrawn(&d));
+      wxWindow* first = trellis::test::GtkFocusedWindow(&d);
+      stops.push_back(first ? first->GetId() : 0);
+      names.push_back(first ? Utf8(ui::AccessibleName(first)) : "");
+      for (wxWindow* stop : trellis::test::TabCycle(&d)) {
+        stops.push_back(stop ? stop->GetId() : 0);
+        names.push_back(stop ? Utf8(ui::AccessibleName(stop)) : "");
+      }
+      // Shift+Tab from the first stop goes round to the last.
+      trellis::test::PressTab(&d, true);
+      wxWindow* back = trellis::test::PressTab(&d, false);
+      EXPECT_EQ(back ? back->GetId() : 0, 6002);
+      return wxID_CANCEL;
+    });
+    EXPECT_EQ(stops, c.stops);
+    ASSERT_EQ(names.size(), stops.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_NE(names[i], "") << "stop " << stops[i] << " has no name";
+  }
+  clUnidriverLoginDialog dialog(Wx(folder_), nullptr);
+  EXPECT_EQ(Utf8(ui::AccessibleName(dialog.FindWindow(6001))), "IP address");
+  wxWindow* label = ui::AccessibleLabelOf(dialog.FindWindow(6001));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(Utf8(label->GetLabel()), "Connection:");
+}
+
+// Under a right-to-left language the dialog is mirrored as GTK mirrors its own: each label right of
+// its field, the address left of the list, "Connect" right of "Cancel", the list's arrow at its left.
+TEST_F(LoginDialogTest, RightToLeftMirrorsTheDialog) {
+  struct Direction {
+    explicit Direction(bool rtl) { ui::SetRightToLeftLayout(rtl); }
+    ~Direction() { ui::SetRightToLeftLayout(false); }
+  };
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    Direction direction(rtl);
+    WriteConnections("KOV VQ", "10.0.0.5", "rip1", kStored);
+    RunDialog([&](clUnidriverLoginDialog& d) -> int {
+      d.Show();
+      EXPECT_TRUE(trellis::test::WaitUntilDrawn(&d));
+      EXPECT_EQ(d.GetLayoutDirection(), rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight);
+      auto labelOf = [&](int id) { return ui::AccessibleLabelOf(d.FindWindow(id)); };
+      // Pairs of windows, the first before the second in reading order.
+      const std::pair<wxWindow*, wxWindow*> pairs[] = {
+          {labelOf(6002), d.FindWindow(6002)}, {labelOf(6000), d.FindWindow(6000)},
+          {d.FindWindow(6000), d.FindWindow(6001)}, {d.FindWindow(6004), d.FindWindow(6003)},
+          {d.FindWindow(6006), d.FindWindow(6005)}, {d.FindWindow(wxID_OK), d.FindWindow(wxID_CANCEL)},
+      };
+      for (const auto& pair : pairs) {
+        if (!pair.first || !pair.second) {
+          ADD_FAILURE() << "a window of the pairs is missing";
+          continue;
+        }
+        const wxRect first = trellis::test::DrawnRect(pair.first);
+        const wxRect second = trellis::test::DrawnRect(pair.second);
+        const std::string what = std::to_string(pair.first->GetId()) + " '" + Utf8(pair.first->GetLabel()) +
+                                 "' and " + std::to_string(pair.second->GetId());
+        if (rtl) {
+          EXPECT_GT(first.GetLeft(), second.GetRight()) << what;
+        } else {
+          EXPECT_LT(first.GetRight(), second.GetLeft()) << what;
+        }
+        const wxRect client(wxPoint(0, 0), d.GetSize());
+        EXPECT_TRUE(client.Contains(first) && client.Contains(second)) << what << " leave the dialog";
+      }
+      clChoice* choice = Connections(d);
+      const wxRect arrow = choice->ArrowRect();
+      if (rtl) {
+        EXPECT_LT(arrow.GetRight(), choice->GetClientSize().x / 2);
+      } else {
+        EXPECT_GT(arrow.GetLeft(), choice->GetClientSize().x / 2);
+      }
+      return wxID_CANCEL;
+    });
   }
 }
 

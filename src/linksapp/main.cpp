@@ -1,0 +1,3 @@
+#include "LinksApp.h"
+
+wxIMPLEMENT_APP(LinksApp);

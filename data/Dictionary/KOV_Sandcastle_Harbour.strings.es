@@ -49,4 +49,31 @@
   <String Name="Profile successfully connected" Value="Perfil vinculado correctamente"/>
   <String Name="Could not connect profile" Value="No se pudo vincular el perfil"/>
   <String Name="Error" Value="Error"/>
+  <!-- Links window -->
+  <String Name="Trellis Links" Value="Vínculos de Trellis"/>
+  <String Name="Server:" Value="Servidor:"/>
+  <String Name="Filter:" Value="Filtro:"/>
+  <String Name="Link:" Value="Vínculo:"/>
+  <String Name="State:" Value="Estado:"/>
+  <String Name="Installed:" Value="Instalado:"/>
+  <String Name="Profile:" Value="Perfil:"/>
+  <String Name="Profile class:" Value="Clase de perfil:"/>
+  <String Name="Colour space:" Value="Espacio de color:"/>
+  <String Name="Version:" Value="Versión:"/>
+  <String Name="Creator:" Value="Creador:"/>
+  <String Name="Date:" Value="Fecha:"/>
+  <String Name="Gamut area relative to sRGB:" Value="Área de gama respecto a sRGB:"/>
+  <String Name="Remove..." Value="Eliminar..."/>
+  <String Name="Refresh" Value="Actualizar"/>
+  <String Name="Show in file manager" Value="Mostrar en el gestor de archivos"/>
+  <String Name="Remove" Value="Eliminar"/>
+  <String Name="in use" Value="en uso"/>
+  <String Name="no longer offered" Value="ya no se ofrece"/>
+  <String Name="profile missing" Value="falta el perfil"/>
+  <String Name="profile without link" Value="perfil sin vínculo"/>
+  <String Name="unreadable link" Value="vínculo ilegible"/>
+  <String Name="This server cannot list its profile links." Value="Este servidor no puede listar sus vínculos de perfil."/>
+  <String Name="Remove this link and its profile copy?" Value="¿Eliminar este vínculo y su copia del perfil?"/>
+  <String Name="Could not remove the link." Value="No se pudo eliminar el vínculo."/>
+  <String Name="Chromaticity diagram" Value="Diagrama de cromaticidad"/>
 </Strings>

@@ -49,4 +49,31 @@
   <String Name="Profile successfully connected" Value="הפרופיל קושר בהצלחה"/>
   <String Name="Could not connect profile" Value="לא ניתן לקשר את הפרופיל"/>
   <String Name="Error" Value="שגיאה"/>
+  <!-- Links window -->
+  <String Name="Trellis Links" Value="קישורי Trellis"/>
+  <String Name="Server:" Value="שרת:"/>
+  <String Name="Filter:" Value="מסנן:"/>
+  <String Name="Link:" Value="קישור:"/>
+  <String Name="State:" Value="מצב:"/>
+  <String Name="Installed:" Value="הותקן:"/>
+  <String Name="Profile:" Value="פרופיל:"/>
+  <String Name="Profile class:" Value="סוג הפרופיל:"/>
+  <String Name="Colour space:" Value="מרחב צבע:"/>
+  <String Name="Version:" Value="גרסה:"/>
+  <String Name="Creator:" Value="יוצר:"/>
+  <String Name="Date:" Value="תאריך:"/>
+  <String Name="Gamut area relative to sRGB:" Value="שטח הגמוט ביחס ל-sRGB:"/>
+  <String Name="Remove..." Value="הסר..."/>
+  <String Name="Refresh" Value="רענן"/>
+  <String Name="Show in file manager" Value="הצג במנהל הקבצים"/>
+  <String Name="Remove" Value="הסר"/>
+  <String Name="in use" Value="בשימוש"/>
+  <String Name="no longer offered" Value="כבר לא מוצע"/>
+  <String Name="profile missing" Value="הפרופיל חסר"/>
+  <String Name="profile without link" Value="פרופיל ללא קישור"/>
+  <String Name="unreadable link" Value="קישור לא קריא"/>
+  <String Name="This server cannot list its profile links." Value="שרת זה אינו יכול לרשום את קישורי הפרופילים שלו."/>
+  <String Name="Remove this link and its profile copy?" Value="להסיר את הקישור הזה ואת עותק הפרופיל שלו?"/>
+  <String Name="Could not remove the link." Value="לא ניתן להסיר את הקישור."/>
+  <String Name="Chromaticity diagram" Value="דיאגרמת כרומטיות"/>
 </Strings>

@@ -49,4 +49,31 @@
   <String Name="Profile successfully connected" Value="Profil został powiązany"/>
   <String Name="Could not connect profile" Value="Nie można powiązać profilu"/>
   <String Name="Error" Value="Błąd"/>
+  <!-- Links window -->
+  <String Name="Trellis Links" Value="Powiązania Trellis"/>
+  <String Name="Server:" Value="Serwer:"/>
+  <String Name="Filter:" Value="Filtr:"/>
+  <String Name="Link:" Value="Powiązanie:"/>
+  <String Name="State:" Value="Stan:"/>
+  <String Name="Installed:" Value="Zainstalowano:"/>
+  <String Name="Profile:" Value="Profil:"/>
+  <String Name="Profile class:" Value="Klasa profilu:"/>
+  <String Name="Colour space:" Value="Przestrzeń barw:"/>
+  <String Name="Version:" Value="Wersja:"/>
+  <String Name="Creator:" Value="Twórca:"/>
+  <String Name="Date:" Value="Data:"/>
+  <String Name="Gamut area relative to sRGB:" Value="Pole gamy względem sRGB:"/>
+  <String Name="Remove..." Value="Usuń..."/>
+  <String Name="Refresh" Value="Odśwież"/>
+  <String Name="Show in file manager" Value="Pokaż w menedżerze plików"/>
+  <String Name="Remove" Value="Usuń"/>
+  <String Name="in use" Value="w użyciu"/>
+  <String Name="no longer offered" Value="już nieoferowane"/>
+  <String Name="profile missing" Value="brak profilu"/>
+  <String Name="profile without link" Value="profil bez powiązania"/>
+  <String Name="unreadable link" Value="nieczytelne powiązanie"/>
+  <String Name="This server cannot list its profile links." Value="Ten serwer nie może wyświetlić swoich powiązań profili."/>
+  <String Name="Remove this link and its profile copy?" Value="Usunąć to powiązanie i kopię jego profilu?"/>
+  <String Name="Could not remove the link." Value="Nie można usunąć powiązania."/>
+  <String Name="Chromaticity diagram" Value="Wykres chromatyczności"/>
 </Strings>

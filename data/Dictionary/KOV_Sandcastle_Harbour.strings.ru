@@ -49,4 +49,31 @@
   <String Name="Profile successfully connected" Value="Профиль успешно привязан"/>
   <String Name="Could not connect profile" Value="Не удалось привязать профиль"/>
   <String Name="Error" Value="Ошибка"/>
+  <!-- Links window -->
+  <String Name="Trellis Links" Value="Связи Trellis"/>
+  <String Name="Server:" Value="Сервер:"/>
+  <String Name="Filter:" Value="Фильтр:"/>
+  <String Name="Link:" Value="Связь:"/>
+  <String Name="State:" Value="Состояние:"/>
+  <String Name="Installed:" Value="Установлено:"/>
+  <String Name="Profile:" Value="Профиль:"/>
+  <String Name="Profile class:" Value="Класс профиля:"/>
+  <String Name="Colour space:" Value="Цветовое пространство:"/>
+  <String Name="Version:" Value="Версия:"/>
+  <String Name="Creator:" Value="Создатель:"/>
+  <String Name="Date:" Value="Дата:"/>
+  <String Name="Gamut area relative to sRGB:" Value="Площадь охвата относительно sRGB:"/>
+  <String Name="Remove..." Value="Удалить..."/>
+  <String Name="Refresh" Value="Обновить"/>
+  <String Name="Show in file manager" Value="Показать в файловом менеджере"/>
+  <String Name="Remove" Value="Удалить"/>
+  <String Name="in use" Value="используется"/>
+  <String Name="no longer offered" Value="больше не предлагается"/>
+  <String Name="profile missing" Value="нет профиля"/>
+  <String Name="profile without link" Value="профиль без связи"/>
+  <String Name="unreadable link" Value="нечитаемая связь"/>
+  <String Name="This server cannot list its profile links." Value="Этот сервер не может показать свои связи профилей."/>
+  <String Name="Remove this link and its profile copy?" Value="Удалить эту связь и копию её профиля?"/>
+  <String Name="Could not remove the link." Value="Не удалось удалить связь."/>
+  <String Name="Chromaticity diagram" Value="Диаграмма цветности"/>
 </Strings>

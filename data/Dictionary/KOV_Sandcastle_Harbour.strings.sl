@@ -49,4 +49,31 @@
   <String Name="Profile successfully connected" Value="Profil je bil uspešno povezan"/>
   <String Name="Could not connect profile" Value="Profila ni bilo mogoče povezati"/>
   <String Name="Error" Value="Napaka"/>
+  <!-- Links window -->
+  <String Name="Trellis Links" Value="Povezave Trellis"/>
+  <String Name="Server:" Value="Strežnik:"/>
+  <String Name="Filter:" Value="Filter:"/>
+  <String Name="Link:" Value="Povezava:"/>
+  <String Name="State:" Value="Stanje:"/>
+  <String Name="Installed:" Value="Nameščeno:"/>
+  <String Name="Profile:" Value="Profil:"/>
+  <String Name="Profile class:" Value="Razred profila:"/>
+  <String Name="Colour space:" Value="Barvni prostor:"/>
+  <String Name="Version:" Value="Različica:"/>
+  <String Name="Creator:" Value="Avtor:"/>
+  <String Name="Date:" Value="Datum:"/>
+  <String Name="Gamut area relative to sRGB:" Value="Površina barvnega obsega glede na sRGB:"/>
+  <String Name="Remove..." Value="Odstrani..."/>
+  <String Name="Refresh" Value="Osveži"/>
+  <String Name="Show in file manager" Value="Pokaži v upravitelju datotek"/>
+  <String Name="Remove" Value="Odstrani"/>
+  <String Name="in use" Value="v uporabi"/>
+  <String Name="no longer offered" Value="ni več na voljo"/>
+  <String Name="profile missing" Value="profil manjka"/>
+  <String Name="profile without link" Value="profil brez povezave"/>
+  <String Name="unreadable link" Value="neberljiva povezava"/>
+  <String Name="This server cannot list its profile links." Value="Ta strežnik ne more izpisati svojih povezav profilov."/>
+  <String Name="Remove this link and its profile copy?" Value="Odstranim to povezavo in kopijo njenega profila?"/>
+  <String Name="Could not remove the link." Value="Povezave ni bilo mogoče odstraniti."/>
+  <String Name="Chromaticity diagram" Value="Kromatični diagram"/>
 </Strings>

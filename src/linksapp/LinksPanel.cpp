@@ -24,8 +24,9 @@ wxString Wide(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str(),
 wxString Heading(const wxString& label) {
   wxString text = label;
   text.Trim();
-  if (text.EndsWith(wxS(":")) || text.EndsWith(wxS("\xFF1A"))) text.RemoveLast();
-  return text;
+  if (!text.empty() && (text.Last() == wxUniChar(':') || text.Last() == wxUniChar(0xFF1A))) text.RemoveLast();
+  // French sets a blank before its colon.
+  return text.Trim();
 }
 
 wxString ColumnHeading(int column) {

@@ -1,0 +1,213 @@
+// The links window on a real server: links made by real installs are listed with their states,
+// sorted and filtered; Remove asks first (answered through the dialog seam) and removes both files;
+// Show in file manager reveals the link; a remote server gets its one message; and trellis-cli's
+// listing of the same server says the same.
+
+#include "Accessibility.h"
+#include "CapabilityModel.h"
+#include "CliRunner.h"
+#include "ComGUIManager.h"
+#include "DialogSeam.h"
+#include "EmulatorProcess.h"
+#include "GuiTestMain.h"
+#include "LinkList.h"
+#include "LinksFrame.h"
+#include "LinksPanel.h"
+#include "OrvInstaller.h"
+#include "Reveal.h"
+#include "TempFolder.h"
+#include "TicketReader.h"
+
+#include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSrgb = "/usr/share/color/icc/sRGB.icc";
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class LinksWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    emulator.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
+    ASSERT_TRUE(emulator.Start()) << emulator.Error();
+    ComGUIManager manager(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false);
+    const wxString host = wxS("127.0.0.1");
+    int result = manager.IsAlive(host, emulator.Port(), 0);
+    if (result == 0) result = manager.Initialize(0, wxS("admin"), wxS("qorbe"), host, emulator.Port(), 0);
+    if (result == 0) result = manager.Login(0, wxS("admin"), wxS("qorbe"), host, emulator.Port(), 0, 0);
+    ASSERT_EQ(result, 0);
+    capability::SessionTicketReader reads(&manager);
+    capability::CapabilityModel model(reads);
+    InstallTarget target;
+    target.programFolder = wxString::FromUTF8(TRELLIS_BIN_DIR "/");
+    int second = 0;
+    for (const char* media : {"Beta", "Alpha", "Gamma"}) {
+      InstallCondition c;
+      c.printerId = 121;
+      c.printerName = wxS("Harbour Jet 2400 RGB");
+      c.printerShortName = model.PrinterShortName(121);
+      c.halftoneVersions = model.HalftoneVersions(121);
+      c.inkValue = 3;
+      c.inkName = wxS("Pigment RGB+");
+      c.mediaTypeId = 21;
+      c.mediaTypeName = wxS("Poster Paper 200g");
+      c.mediaName = wxString::FromUTF8(media);
+      c.resolutionX = c.resolutionY = 600;
+      c.resolutionText = wxS("600 x 600 dpi");
+      c.printModeValue = 1;
+      c.printModeName = wxS("Production");
+      c.printDirectionValue = media[0] == 'G' ? 9 : 0;  // Gamma's direction is not offered
+      c.iccProfilePath = wxString::FromUTF8(kSrgb);
+      ASSERT_EQ(InstallOrv(c, target, model, wxDateTime(5, wxDateTime::Dec, 2017, 14, 30, second++)).code, 0);
+    }
+    manager.Logout(0);
+    LinksServer server;
+    server.host = wxS("127.0.0.1");
+    server.port = emulator.Port();
+    frame = new LinksFrame(wxString::FromUTF8(TRELLIS_BIN_DIR "/"), server);
+    frame->Show();
+    trellis::test::RunIdle();
+  }
+  void TearDown() override {
+    ui::SetModalDialogHandler(nullptr);
+    ui::SetRevealHandler(nullptr);
+    trellis::test::DestroyTopLevelWindows();
+  }
+  wxListCtrl* List() { return wxDynamicCast(frame->FindWindow(kIdLinksList), wxListCtrl); }
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> cells;
+    for (long row = 0; row < List()->GetItemCount(); ++row) {
+      cells.push_back(std::string(List()->GetItemText(row, column).utf8_str()));
+    }
+    return cells;
+  }
+  void Press(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(frame->FindWindow(id));
+    frame->FindWindow(id)->GetEventHandler()->ProcessEvent(event);
+  }
+  void Select(long row) {
+    List()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    trellis::test::RunIdle();
+  }
+  std::string Folder() const { return emulator.Root() + "/System/Folders/PaperProfiles/My Profiles/"; }
+
+  trellis::test::EmulatorProcess emulator;
+  LinksFrame* frame = nullptr;
+};
+
+const std::string kPrefix = "Harbour Jet 2400 RGB/HJ2400_600x600_";
+
+TEST_F(LinksWindowTest, ListsSortsAndFiltersWithStatesAndDetails) {
+  ASSERT_EQ(List()->GetItemCount(), 3);
+  EXPECT_EQ(Column(kColumnLink), (std::vector<std::string>{kPrefix + "Alpha_051217_143001", kPrefix + "Beta_051217_143000",
+                                                           kPrefix + "Gamma_051217_143002"}));
+  EXPECT_EQ(Column(kColumnState), (std::vector<std::string>{"in use", "in use", "no longer offered"}));
+  EXPECT_EQ(Column(kColumnInstalled)[1], "2017-12-05 14:30:00");
+  // A click on the installed column sorts by it, a second reverses it.
+  wxListEvent click(wxEVT_LIST_COL_CLICK, kIdLinksList);
+  click.m_col = kColumnInstalled;
+  List()->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(Column(kColumnMediaName), (std::vector<std::string>{"Beta", "Alpha", "Gamma"}));
+  List()->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(Column(kColumnMediaName), (std::vector<std::string>{"Gamma", "Alpha", "Beta"}));
+  auto* filter = wxDynamicCast(frame->FindWindow(kIdLinksFilter), wxTextCtrl);
+  filter->SetValue(wxS("no longer"));
+  EXPECT_EQ(Column(kColumnMediaName), (std::vector<std::string>{"Gamma"}));
+  filter->SetValue(wxString());
+  // The first row is selected: its details and every field's accessible name.
+  Select(0);
+  auto* description = wxDynamicCast(frame->FindWindow(kIdLinksDetail), wxTextCtrl);
+  EXPECT_EQ(description->GetValue(), wxS("sRGB"));
+  EXPECT_EQ(wxDynamicCast(frame->FindWindow(kIdLinksDetail + 6), wxTextCtrl)->GetValue(), wxS("100 %"));
+  const char* names[] = {"Profile", "Profile class", "Colour space", "Version", "Creator", "Date",
+                         "Gamut area relative to sRGB"};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(std::string(ui::AccessibleName(frame->FindWindow(kIdLinksDetail + i)).utf8_str()), names[i]);
+  }
+  EXPECT_EQ(ui::AccessibleName(frame->FindWindow(kIdLinksServer)), wxS("Server"));
+  EXPECT_EQ(ui::AccessibleName(frame->FindWindow(kIdLinksFilter)), wxS("Filter"));
+}
+
+TEST_F(LinksWindowTest, RemoveAsksNamingBothFilesThenRemovesThem) {
+  Select(0);
+  const std::string base = Folder() + kPrefix + "Alpha_051217_143001";
+  std::string asked;
+  int answer = wxID_NO;
+  ui::SetModalDialogHandler([&](wxDialog& dialog) {
+    auto* box = dynamic_cast<wxMessageDialog*>(&dialog);
+    if (box) asked = std::string(box->GetMessage().utf8_str());
+    return answer;
+  });
+  Press(kIdLinksRemove);
+  EXPECT_NE(asked.find(kPrefix + "Alpha_051217_143001.orv"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(kPrefix + "Alpha_051217_143001.icc"), std::string::npos) << asked;
+  EXPECT_TRUE(Exists(base + ".orv"));
+  EXPECT_EQ(List()->GetItemCount(), 3);
+  answer = wxID_YES;
+  Select(0);
+  Press(kIdLinksRemove);
+  EXPECT_FALSE(Exists(base + ".orv"));
+  EXPECT_FALSE(Exists(base + ".icc"));
+  EXPECT_EQ(List()->GetItemCount(), 2);
+}
+
+TEST_F(LinksWindowTest, ShowInFileManagerRevealsTheLink) {
+  std::vector<std::string> revealed;
+  ui::SetRevealHandler([&](const wxString& path) { revealed.push_back(std::string(path.utf8_str())); });
+  Select(1);
+  Press(kIdLinksReveal);
+  EXPECT_EQ(revealed, std::vector<std::string>{Folder() + kPrefix + "Beta_051217_143000.orv"});
+}
+
+TEST_F(LinksWindowTest, ARemoteServerCannotBeListed) {
+  wxDynamicCast(frame->FindWindow(kIdLinksServer), wxTextCtrl)->SetValue(wxS("192.0.2.7"));
+  Press(kIdLinksConnect);
+  EXPECT_EQ(List()->GetItemCount(), 0);
+  EXPECT_EQ(wxDynamicCast(frame->FindWindow(kIdLinksStatus), wxStaticText)->GetLabel(),
+            wxS("This server cannot list its profile links."));
+  EXPECT_FALSE(frame->FindWindow(kIdLinksRemove)->IsEnabled());
+}
+
+TEST_F(LinksWindowTest, TheCommandListsWhatTheWindowLists) {
+  trellis::test::TempFolder data("links-window-data");
+  CliEnvironment env;
+  env.dataFolder = data.Path();
+  PrepareDataFolder(data.Path());
+  const CliRun run = RunCli({"links", "--server", "127.0.0.1:" + std::to_string(emulator.Port())}, env);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> fromCommand;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) fromCommand.push_back(line);
+  std::vector<std::string> fromWindow;
+  for (long row = 0; row < List()->GetItemCount(); ++row) {
+    std::string joined;
+    for (int c = 0; c < kColumnCount; ++c) {
+      joined += (c ? "\t" : "") + std::string(List()->GetItemText(row, c).utf8_str());
+    }
+    fromWindow.push_back(joined);
+  }
+  EXPECT_EQ(fromWindow, fromCommand);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trellis::test::GuiTestOptions options;
+  options.privateHome = true;
+  return trellis::test::RunGuiTests(argc, argv, options);
+}

@@ -10,9 +10,12 @@
 // Then, with the library's cache on as the program runs it, the latency report: start-up (login and
 // the filling of every list) and one printer pick against the sample description with the emulator
 // holding every reply back 50 ms, as a server across a VPN does, and against the large description
-// at loopback; each with the round trips the server answered. The floor there is round trips x
-// (reply delay + one loopback round trip). CONNECTOR_BENCH_COMGUI_DIR=folder/ measures another
-// build of the library (e.g. an older one) with the same program.
+// at loopback; each with the round trips the library waited for (the server's count where the
+// library does not say). Then the start-up table: 10, 1,000 and 10,000 printers at 0 and 50 ms per
+// reply, each beside its floor: the three exchanges no start-up can avoid (login, enumerate, fetch)
+// at the reply delay plus a loopback round trip, and the reply bytes at loopback speed.
+// CONNECTOR_BENCH_COMGUI_DIR=folder/ measures another build of the library (e.g. an older one) with
+// the same program; CONNECTOR_BENCH_TABLE=only skips everything before the table.
 
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -21,6 +24,9 @@
 #include "PropertiesConnector.h"
 #include "clPropertyConnector.h"
 
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -245,6 +251,61 @@ double InterleavedRatio(int rounds) {
   return ratios[ratios.size() / 2];
 }
 
+// Round trips the loaded library has waited for; -1 for a library that does not count them.
+long LibraryRoundTrips() {
+  void* lib = dlopen((LibraryFolder() + "ComGUI.Dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return -1;
+  auto fn = reinterpret_cast<uint64_t (*)()>(dlsym(lib, "ComGuiRoundTrips"));
+  dlclose(lib);
+  return fn ? static_cast<long>(fn()) : -1;
+}
+
+// Bytes per second through a loopback TCP connection, 64 MiB pushed once.
+double LoopbackBytesPerSecond() {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(listener);
+    return 0;
+  }
+  const size_t total = 64u << 20;
+  std::thread reader([listener, total] {
+    int fd = accept(listener, nullptr, nullptr);
+    std::vector<char> buf(1 << 20);
+    size_t got = 0;
+    while (fd >= 0 && got < total) {
+      const ssize_t n = read(fd, buf.data(), buf.size());
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const auto start = Clock::now();
+  double seconds = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::vector<char> buf(1 << 20, 'x');
+    size_t sent = 0;
+    while (sent < total) {
+      const ssize_t n = write(fd, buf.data(), buf.size());
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    close(fd);
+    reader.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  } else {
+    close(fd);
+    reader.join();
+  }
+  close(listener);
+  return seconds > 0 ? total / seconds : 0;
+}
+
 double Since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // Start-up and one printer pick against a server holding each reply back delayMs; printed as one line.
@@ -264,15 +325,15 @@ void ReportLatency(const char* name, const std::string& description, int delayMs
     frame->connector->SetObject(1);
   }
   const double startupMs = Since(start);
-  const long startupTrips = emulator.AnsweredRequests();
+  const long startupTrips = emulator.ServerCounts().roundTrips;
   start = Clock::now();
   if (ChoiceOf(frame, C::kIdPrinter)->GetCount() > 1) Pick(frame, C::kIdPrinter, 1);
   const double pickMs = Since(start);
-  const long pickTrips = emulator.AnsweredRequests() - startupTrips;
+  const long pickTrips = emulator.ServerCounts().roundTrips - startupTrips;
   const bool filled = ChoiceOf(frame, C::kIdInk)->GetCount() > 1;
   // The same pick in a session that has read nothing yet: the printer's object is fetched first.
   std::unique_ptr<ComGUIManager> fresh = LogIn(emulator.Port());
-  const long freshBefore = emulator.AnsweredRequests();
+  const long freshBefore = emulator.ServerCounts().roundTrips;
   double freshMs = -1;
   if (fresh) {
     frame->connector->SetTicketSource(fresh.get());
@@ -281,7 +342,7 @@ void ReportLatency(const char* name, const std::string& description, int delayMs
     Pick(frame, C::kIdPrinter, 1);
     freshMs = Since(start);
   }
-  const long freshTrips = emulator.AnsweredRequests() - freshBefore;
+  const long freshTrips = emulator.ServerCounts().roundTrips - freshBefore;
   const double trip = delayMs + roundTripMs;
   std::printf("%s, reply delay %d ms: start-up %.1f ms in %ld round trips (floor %.1f ms, ratio %.2f); "
               "printer pick %.1f ms in %ld round trips (lists %s); first pick of a fresh session %.1f ms "
@@ -291,6 +352,45 @@ void ReportLatency(const char* name, const std::string& description, int delayMs
               filled ? "filled" : "NOT filled", freshMs, freshTrips);
   frame->Destroy();
   fresh.reset();
+  manager.reset();
+  emulator.Stop();
+}
+
+// Start-up of the window's lists (login, enumerate, fetch, every list filled) against `printers`
+// generated printers with every reply held back delayMs: one line of the table.
+void ReportStartupRow(const std::string& folder, int printers, int delayMs, double roundTripMs, double bytesPerSecond) {
+  const std::string description = folder + "/printers-" + std::to_string(printers) + ".xml";
+  if (access(description.c_str(), R_OK) != 0) {
+    const std::string write = trellis::test::EmulatorProcess::EmulatorPath() + " --write-large-description " +
+                              description + " --printers " + std::to_string(printers) + " --media 4 --resolutions 2";
+    if (std::system(write.c_str()) != 0) return;
+  }
+  trellis::test::EmulatorProcess emulator;
+  emulator.SetDescriptionFile(description);
+  emulator.AddArguments({"--reply-delay-ms", std::to_string(delayMs)});
+  if (!emulator.Start(60000)) {
+    std::printf("%d printers: emulator: %s\n", printers, emulator.Error().c_str());
+    return;
+  }
+  const long tripsBefore = LibraryRoundTrips();
+  const auto start = Clock::now();
+  std::unique_ptr<ComGUIManager> manager = LogIn(emulator.Port());
+  BenchFrame* frame = new BenchFrame;
+  if (manager) {
+    frame->connector->SetTicketSource(manager.get());
+    frame->connector->SetObject(1);
+  }
+  const double ms = Since(start);
+  const long libraryTrips = tripsBefore >= 0 ? LibraryRoundTrips() - tripsBefore : -1;
+  const trellis::test::EmulatorProcess::Counts server = emulator.ServerCounts();
+  const unsigned listed = ChoiceOf(frame, C::kIdPrinter)->GetCount() - 1;
+  const double floorMs = 3 * (delayMs + roundTripMs) + (bytesPerSecond > 0 ? server.bytesSent / bytesPerSecond * 1e3 : 0);
+  std::printf("start-up, %5d printers, reply delay %2d ms: %8.1f ms, %5ld round trips (server: %ld requests, %ld "
+              "round trips, %.1f MB), floor %7.1f ms, ratio %5.2f, %u listed\n",
+              printers, delayMs, ms, libraryTrips >= 0 ? libraryTrips : server.roundTrips, server.requests,
+              server.roundTrips, server.bytesSent / 1e6, floorMs, ms / floorMs, listed);
+  std::fflush(stdout);
+  frame->Destroy();
   manager.reset();
   emulator.Stop();
 }
@@ -312,6 +412,30 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   wxInitializer init(argc, argv);
   if (!init.IsOk()) return 2;
+  const char* tableOnly = std::getenv("CONNECTOR_BENCH_TABLE");
+  if (tableOnly && std::string(tableOnly) == "only") {
+    setenv("TRELLIS_COMGUI_NO_CACHE", "0", 1);
+    char pattern[] = "/tmp/trellis-connector-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    trellis::test::LoopbackEcho echo;
+    const double roundTripMs = MeasureRoundTrip(echo, 5000) * 1e3;
+    const double bytesPerSecond = LoopbackBytesPerSecond();
+    std::printf("loopback round trip %.3f ms, loopback %.0f MB/s\n", roundTripMs, bytesPerSecond / 1e6);
+    const char* rows = std::getenv("CONNECTOR_BENCH_ROWS");  // e.g. "10:0,10:50"
+    std::vector<std::pair<int, int>> wanted;
+    std::string list = rows && *rows ? rows : "10:0,10:50,1000:0,1000:50,10000:0,10000:50";
+    for (size_t at = 0; at < list.size();) {
+      const size_t comma = list.find(',', at);
+      const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      const size_t colon = item.find(':');
+      if (colon != std::string::npos) wanted.emplace_back(std::atoi(item.c_str()), std::atoi(item.c_str() + colon + 1));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    for (const auto& row : wanted) ReportStartupRow(pattern, row.first, row.second, roundTripMs, bytesPerSecond);
+    const std::string cleanup = std::string("rm -rf '") + pattern + "'";
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  }
   World world;
   world.ok = SetUpWorld(world);
   if (!world.ok) std::fprintf(stderr, "connector_bench: set-up failed\n");
@@ -343,6 +467,10 @@ int main(int argc, char** argv) {
     const std::string write = trellis::test::EmulatorProcess::EmulatorPath() + " --write-large-description " +
                               many + " --printers 10000 --media 4 --resolutions 2";
     if (std::system(write.c_str()) == 0) ReportLatency("10,000 printers", many, 0, roundTripMs);
+    const double bytesPerSecond = LoopbackBytesPerSecond();
+    for (int printers : {10, 1000, 10000}) {
+      for (int delay : {0, 50}) ReportStartupRow(world.folder, printers, delay, roundTripMs, bytesPerSecond);
+    }
   }
   if (!world.folder.empty()) {
     const std::string cleanup = "rm -rf '" + world.folder + "'";

@@ -42,11 +42,12 @@ class RequestsFlight : public Flight {
 };
 
 // Objects of one type, kMaxObjectsPerRequest per request, all requests pipelined; every object that
-// arrives whole is stored. `tolerant`: a refusal (unknown opcode, not logged in) ends the request's
-// reply without failing the flight, as behind a login.
+// arrives whole is stored. `all`: one request for every object of the type, whose ids are stored
+// too. `tolerant`: a refusal (unknown opcode, not logged in) ends the request's reply without
+// failing the flight, as behind a login.
 class ObjectsFlight : public Flight {
  public:
-  ObjectsFlight(TicketReads& store, Link& link, int32_t type, std::vector<int32_t> ids, bool tolerant);
+  ObjectsFlight(TicketReads& store, Link& link, int32_t type, std::vector<int32_t> ids, bool all, bool tolerant);
   bool Next(std::vector<uint8_t>& frame, const uint8_t*& tail, size_t& tailSize) override;
   int OnReply(size_t index, const emuproto::FrameHeader& header, const uint8_t* payload, size_t n) override;
   bool Rewind() override;
@@ -58,6 +59,7 @@ class ObjectsFlight : public Flight {
   Link& link_;
   int32_t type_;
   std::vector<int32_t> ids_;
+  bool all_;
   bool tolerant_;
   size_t sentIds_ = 0;
   bool sentAny_ = false;

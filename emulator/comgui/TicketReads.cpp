@@ -1,5 +1,6 @@
 #include "TicketReads.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -31,15 +32,26 @@ void TicketReads::Clear() {
 }
 
 std::unique_ptr<Flight> TicketReads::LoginPrefetch() {
-  std::vector<int32_t> ids;
-  if (cacheEnabled_ && objectFetch_ && !objects_.count({0, 0})) ids.push_back(0);
-  return std::unique_ptr<Flight>(new ObjectsFlight(*this, link_, 0, std::move(ids), true));
+  // The server's own objects (type 0) when copies are kept; else an empty request, as the probe.
+  const bool fetch = cacheEnabled_ && objectFetch_;
+  return std::unique_ptr<Flight>(new ObjectsFlight(*this, link_, 0, {}, fetch, true));
 }
 
-void TicketReads::Store(int32_t type, int32_t id, emuproto::TicketObject&& object, size_t bytes) {
-  if (!cacheEnabled_) return;
+void TicketReads::Store(int32_t type, int32_t id, emuproto::TicketObject&& object, size_t bytes, bool alone) {
+  // Past the limit nothing more is kept until the next call drops the copies: memory stays bounded
+  // while a large reply streams in.
+  if (!cacheEnabled_ || (objectBytes_ > kObjectBytesLimit && !alone)) return;
   objectBytes_ += bytes;
   objects_[{type, id}] = std::move(object);
+}
+
+void TicketReads::StoreIds(int32_t type, const std::vector<int32_t>& ids) {
+  if (cacheEnabled_) objectIds_[type] = ids;
+}
+
+int TicketReads::FetchType(int32_t type) {
+  ObjectsFlight flight(*this, link_, type, {}, true, false);
+  return link_.Run(flight);
 }
 
 std::string TicketReads::CacheKey(int32_t type, int32_t id, const std::string& key, int32_t valueType,
@@ -61,7 +73,7 @@ void TicketReads::Trim() {
 }
 
 int TicketReads::FetchObjects(int32_t type, const std::vector<int32_t>& ids) {
-  ObjectsFlight flight(*this, link_, type, ids, false);
+  ObjectsFlight flight(*this, link_, type, ids, false, false);
   return link_.Run(flight);
 }
 
@@ -103,7 +115,7 @@ int TicketReads::FetchObjectPaged(int32_t type, int32_t id) {
     next += static_cast<uint32_t>(rep.keys.size());
     if (next >= total) break;
   }
-  Store(type, id, std::move(object), bytes);
+  Store(type, id, std::move(object), bytes, true);
   return 0;
 }
 
@@ -112,6 +124,21 @@ const emuproto::TicketObject* TicketReads::Object(int32_t type, int32_t id, int&
   if (!cacheEnabled_ || !objectFetch_) return nullptr;
   auto it = objects_.find({type, id});
   if (it != objects_.end()) return &it->second;
+  if (pipelining_) {
+    auto ids = objectIds_.find(type);
+    if (ids == objectIds_.end() && type >= 0 && type <= 49) {
+      // The first touch of a type brings all of it.
+      result = FetchType(type);
+      if (result != 0) return nullptr;
+      ids = objectIds_.find(type);
+      it = objects_.find({type, id});
+      if (it != objects_.end()) return &it->second;
+    }
+    if (ids != objectIds_.end() && std::find(ids->second.begin(), ids->second.end(), id) == ids->second.end()) {
+      // Not among the type's ids: the server holds no such object, and will not while it runs.
+      return &(objects_[{type, id}] = emuproto::TicketObject());
+    }
+  }
   result = pipelining_ ? FetchObjects(type, {id}) : FetchObjectPaged(type, id);
   if (result != 0) return nullptr;
   it = objects_.find({type, id});
@@ -306,6 +333,9 @@ int32_t TicketReads::Enumerate(ComEnumCallback callback, void* userData, int32_t
   std::vector<int32_t> fetched;
   const std::vector<int32_t>* ids = &fetched;
   auto known = objectIds_.find(type);
+  if (known == objectIds_.end() && cacheEnabled_ && objectFetch_ && pipelining_ && FetchType(type) == 0) {
+    known = objectIds_.find(type);
+  }
   if (known != objectIds_.end()) {
     ids = &known->second;
   } else {

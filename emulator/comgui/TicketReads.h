@@ -3,10 +3,11 @@
 // answered from copies of the server's objects.
 //
 // The server's ticket does not change while it runs, so objects are fetched whole and every read
-// is answered from the copy, by the same rule the server applies (TicketObject). Enumerating a type
-// fetches its ids and then every object of them in one more round trip: a few multi-object
-// requests, pipelined, their replies streamed over as many frames as their bytes need. An object
-// read before it was enumerated is fetched alone. A server that does not know the multi-object
+// is answered from the copy, by the same rule the server applies (TicketObject). The first touch of
+// an object type, an enumeration or a read, fetches every object of that type with their ids in
+// one round trip: one multi-object request, its reply streamed over as many frames as its bytes
+// need. Once the ids of a type are known, an id not among them is answered "not delivered"
+// without the server, and an object dropped since is fetched alone. A server that does not know the multi-object
 // fetch gets the whole-object fetch (opcode 8) per object; one that knows neither, and keys too
 // large for a frame, are read value by value, and those answers (delivered or not) are kept too.
 // Texts handed out point into the copies and stay valid at least until the next read on the
@@ -44,7 +45,9 @@ class TicketReads {
   void Clear();
 
   // Used by the fetch flights.
-  void Store(int32_t type, int32_t id, emuproto::TicketObject&& object, size_t bytes);
+  // alone: an object fetched by itself, kept even past the limit (until the next call's trim).
+  void Store(int32_t type, int32_t id, emuproto::TicketObject&& object, size_t bytes, bool alone);
+  void StoreIds(int32_t type, const std::vector<int32_t>& ids);
   void NotePipelining(bool known) { pipelining_ = known; }
 
  private:
@@ -62,6 +65,8 @@ class TicketReads {
   // nothing is kept, so that a later call tries again) or when the server reads value by value.
   const emuproto::TicketObject* Object(int32_t type, int32_t id, int& result);
   int FetchObjects(int32_t type, const std::vector<int32_t>& ids);
+  // Every object of the type and their ids, in one round trip.
+  int FetchType(int32_t type);
   int FetchObjectPaged(int32_t type, int32_t id);
   int FetchObjectIds(int32_t type, std::vector<int32_t>& ids);
   // Answers one read from the object copy: 1 delivered, 0 not, -1 when the key must be read alone.

@@ -212,16 +212,21 @@ void EncodeObjectsRequest(uint32_t seq, const ObjectsRequest& r, std::vector<uin
   wire::Frame f(out, kOpObjects, seq);
   wire::Writer w = f.w();
   w.I32(r.objectType);
-  w.U32(static_cast<uint32_t>(r.ids.size()));
-  for (int32_t id : r.ids) w.I32(id);
+  w.U32(r.all ? kAllObjects : static_cast<uint32_t>(r.ids.size()));
+  if (!r.all) {
+    for (int32_t id : r.ids) w.I32(id);
+  }
 }
 
 Result DecodeObjectsRequest(const uint8_t* p, size_t n, ObjectsRequest& r) {
   wire::Reader rd(p, n);
   r.ids.clear();
+  r.all = false;
   uint32_t count = 0;
   if (rd.I32(r.objectType) && rd.U32(count)) {
-    if (count > kMaxObjectsPerRequest) {
+    if (count == kAllObjects) {
+      r.all = true;
+    } else if (count > kMaxObjectsPerRequest) {
       rd.Fail(kTooLarge);
     } else if (static_cast<uint64_t>(count) * 4 > rd.Left()) {
       rd.Fail(kTruncated);

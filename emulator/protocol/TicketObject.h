@@ -75,8 +75,12 @@ Result DecodeObjectReply(const uint8_t* p, size_t n, ObjectReply& r);
 // on; an object too large for the rest of a frame goes on in the next frame's first part. Objects
 // come in the order asked, each whole before the next; one the server does not hold is a part with
 // no keys (total 0).
+// With `all`, the request names no ids and asks for every object of the type, in the order the ids
+// are enumerated (at most kMaxEnumIds): the ids arrive with the objects.
+constexpr uint32_t kAllObjects = 0xFFFFFFFFu;
 struct ObjectsRequest {
   int32_t objectType = 0;
+  bool all = false;
   std::vector<int32_t> ids;
 };
 

@@ -165,7 +165,8 @@ void Server::Run(int wakeFd) {
       for (ssize_t i = 0; i < got; ++i) {
         if (wake[i] == kWakeStop) return;
         if (wake[i] == kWakeReport) {
-          LogLine("requests answered: " + std::to_string(answered_) + ", round trips: " + std::to_string(roundTrips_));
+          LogLine("requests answered: " + std::to_string(answered_) + ", round trips: " + std::to_string(roundTrips_) +
+                  ", bytes sent: " + std::to_string(bytesSent_));
         }
       }
     }
@@ -301,6 +302,7 @@ void Server::WriteTo(Connection& c) {
       return;
     }
     c.outPos += static_cast<size_t>(n);
+    bytesSent_ += static_cast<uint64_t>(n);
     c.lastActivity = NowMs();
     // A stream goes on as its frames leave.
     if (c.out.size() - c.outPos < kStreamLowWater && !c.replies.empty() && c.replies.front().stream) {
@@ -466,6 +468,10 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
         return;
       }
       stream = std::make_unique<ObjectsCursor>();
+      if (req.all) {
+        req.ids = description_.ObjectIds(req.objectType);
+        if (req.ids.size() > kMaxEnumIds) req.ids.resize(kMaxEnumIds);
+      }
       for (int32_t id : req.ids) stream->objects.push_back(description_.Find(req.objectType, id));
       stream->ids = std::move(req.ids);
       return;

@@ -86,6 +86,7 @@ class Server {
   // Requests that reached a connection when it owed its client nothing: the round trips the
   // clients waited for, as the server sees them.
   uint64_t roundTrips_ = 0;
+  uint64_t bytesSent_ = 0;
   UploadContext uploads_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };

@@ -66,6 +66,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
   EVT_COMMAND_RANGE(kFirstPanelId, kLastPanelId, wxEVT_TEXT, MainFrame::OnPanelCommand)
   EVT_CLOSE(MainFrame::OnClose)
   EVT_SIZE(MainFrame::OnSize)
+  EVT_SHOW(MainFrame::OnShow)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -99,8 +100,7 @@ MainFrame::MainFrame(const MainFrameSetup& setup)
   m_connectResult = ConnectToServer();
   ConnectPropertiesToSession();
   wxUpdateUIEvent::SetUpdateInterval(500);
-  // The window opens where its use begins.
-  if (wxWindow* printers = m_pPanel ? m_pPanel->FindWindow(kPrinterId) : nullptr) printers->SetFocus();
+  FocusPrinters();
 }
 
 MainFrame::~MainFrame() {
@@ -282,6 +282,17 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   if (m_closing) return;
   m_closing = true;
   event.Skip();
+}
+
+void MainFrame::FocusPrinters() {
+  if (wxWindow* printers = m_pPanel ? m_pPanel->FindWindow(kPrinterId) : nullptr) printers->SetFocus();
+}
+
+// The window opens where its use begins. A focus given while the window was hidden is where GTK
+// starts it, but Tab would then lead from the window's first control, the printer list again.
+void MainFrame::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (event.IsShown() && !m_closing) FocusPrinters();
 }
 
 void MainFrame::OnSize(wxSizeEvent& event) {

@@ -16,6 +16,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxFont;
 class wxPanel;
+class wxShowEvent;
 class wxSizeEvent;
 
 // Where the start-up takes what the program would otherwise find for itself. The program uses the
@@ -88,6 +89,8 @@ class MainFrame : public wxFrame {
   // A window manager adds its decorations only once the frame is on screen, and on GTK the size
   // hints cover them: the fixed height is corrected then, so that the client keeps the layout's height.
   void OnSize(wxSizeEvent& event);
+  void OnShow(wxShowEvent& event);
+  void FocusPrinters();
   void KeepClientHeight();
   void RefitProfileField();
 

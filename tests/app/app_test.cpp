@@ -411,12 +411,10 @@ TEST_F(AppTest, KeyboardStartsAtThePrintersAndTabVisitsNamedControlsInRowOrder) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printer ? c.printer : "nothing picked");
     if (c.printer) Pick(frame, 12001, wxString::FromUTF8(c.printer));
-    frame->FindWindow(12001)->SetFocus();
     ASSERT_TRUE(trellis::test::WaitUntilDrawn(frame));
-    wxWindow* first = trellis::test::GtkFocusedWindow(frame);
-    std::vector<int> stops = {first ? first->GetId() : 0};
-    std::vector<std::string> names = {first ? Utf8(ui::AccessibleName(first)) : ""};
-    for (wxWindow* stop : trellis::test::TabCycle(frame)) {
+    std::vector<int> stops;
+    std::vector<std::string> names;
+    for (wxWindow* stop : trellis::test::TabCycle(frame, frame->FindWindow(12001))) {
       stops.push_back(stop ? stop->GetId() : 0);
       names.push_back(stop ? Utf8(ui::AccessibleName(stop)) : "");
     }

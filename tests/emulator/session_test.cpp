@@ -328,17 +328,20 @@ TEST_F(SessionTest, EachObjectIsFetchedOnceWhole) {
   EXPECT_TRUE(s.Has(5, 120, "Output/Prn/Info/Media"));
   EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Nothing", i) & 0xFF, 0);
   EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 1);
-  // Objects the server does not hold are remembered as empty.
+  // The first touch of a type brought all of it with its ids: other objects, ids the server does
+  // not hold and the enumeration need no more requests.
+  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 1);
   EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 0);
   EXPECT_EQ(s.ReadInt(5, 555, "Output/Prn/Info/Manufacturer/PrnName", i) & 0xFF, 0);
-  // Enumerating: the ids, then every object not fetched yet in one more request.
   const uint64_t tripsBeforeIds = emutest::RoundTrips();
   EXPECT_EQ(s.ObjectIds(5).size(), 3u);
   EXPECT_EQ(s.ObjectIds(5).size(), 3u);
-  EXPECT_EQ(emutest::RoundTrips(), tripsBeforeIds + 2);
-  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 4);
-  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", i) & 0xFF, 1);
-  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 4);
+  EXPECT_EQ(emutest::RoundTrips(), tripsBeforeIds);
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 1);
+  // A type enumerated first comes whole the same way, in one request.
+  EXPECT_EQ(s.ObjectIds(7).size(), 1u);
+  EXPECT_EQ(s.ReadInt(7, 120, "Output/Prn/Printer/Model", i) & 0xFF, s.Has(7, 120, "Output/Prn/Printer/Model"));
+  EXPECT_EQ(emu_.AnsweredRequests(), afterLogin + 2);
   EXPECT_EQ(ComGui().logout(s.handle), 0);
 }
 
@@ -378,8 +381,8 @@ TEST(ComGuiObjects, LargeObjectsArriveInPagesAndOversizedKeysValueByValue) {
 }
 
 TEST(ComGuiSlowServer, SlowAnswersAddUpToOneCallBudget) {
-  // Each object takes 1.3 s: the first fits the budget, the second would pass it and is cut off at
-  // the rest of it, and then the session counts as unresponsive.
+  // Each type's objects take 1.3 s: the first fits the budget, the second would pass it and is cut
+  // off at the rest of it, and then the session counts as unresponsive.
   EmulatorProcess emu;
   emu.SetDescriptionXml(emutest::BasicDescription());
   emu.AddArguments({"--reply-delay", "objects=1300"});
@@ -389,13 +392,14 @@ TEST(ComGuiSlowServer, SlowAnswersAddUpToOneCallBudget) {
   int32_t v = 0;
   const int64_t start = emutest::NowMs();
   EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
-  EXPECT_EQ(s.ReadInt(5, 121, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(7, 120, "Output/Prn/Printer/Model", v) & 0xFF, 0);
   const int64_t waited = emutest::NowMs() - start;
   EXPECT_GE(waited, comgui::kCallBudgetMs - 100);
   EXPECT_LE(waited, comgui::kCallBudgetMs + 1000);
   // Within the back-off, what needs the server fails at once; what was fetched still answers.
   const int64_t later = emutest::NowMs();
-  EXPECT_EQ(s.ReadInt(5, 99, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(3, 1, "Output/Prn/Printer/Model", v) & 0xFF, 0);
+  EXPECT_EQ(s.ReadInt(5, 99, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
   EXPECT_EQ(s.ReadInt(5, 120, "Output/Prn/Info/Manufacturer/PrnID", v) & 0xFF, 1);
   EXPECT_EQ(v, 120);
   EXPECT_LE(emutest::NowMs() - later, 200);

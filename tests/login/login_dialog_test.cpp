@@ -659,16 +659,16 @@ TEST_F(LoginDialogTest, TabVisitsNamedControlsFromTheServerTypeOn) {
       d.Show();
       EXPECT_TRUE(trellis::test::WaitUntilDrawn(&d));
       wxWindow* first = trellis::test::GtkFocusedWindow(&d);
-      stops.push_back(first ? first->GetId() : 0);
-      names.push_back(first ? Utf8(ui::AccessibleName(first)) : "");
-      for (wxWindow* stop : trellis::test::TabCycle(&d)) {
+      EXPECT_EQ(first ? first->GetId() : 0, 6002) << "the dialog opens elsewhere";
+      for (wxWindow* stop : trellis::test::TabCycle(&d, first)) {
         stops.push_back(stop ? stop->GetId() : 0);
         names.push_back(stop ? Utf8(ui::AccessibleName(stop)) : "");
       }
-      // Shift+Tab from the first stop goes round to the last.
-      trellis::test::PressTab(&d, true);
+      // The round ends on the connection list; Shift+Tab goes back to the type, then round to Cancel.
       wxWindow* back = trellis::test::PressTab(&d, false);
       EXPECT_EQ(back ? back->GetId() : 0, 6002);
+      back = trellis::test::PressTab(&d, false);
+      EXPECT_EQ(back ? back->GetId() : 0, wxID_CANCEL);
       return wxID_CANCEL;
     });
     EXPECT_EQ(stops, c.stops);

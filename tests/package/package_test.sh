@@ -114,13 +114,22 @@ if [ -e "$build/bin/trellis-cli" ]; then
 fi
 
 # --- metadata, checked by the tools the desktop uses ---
-metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
+metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml | grep -v '\.links\.metainfo\.xml$')
 app_id=$(basename "$metainfo" .metainfo.xml)
 desktop=$root/usr/share/applications/$app_id.desktop
 demo_desktop=$root/usr/share/applications/$app_id.demo.desktop
 check "desktop entry" desktop-file-validate "$desktop"
 check "demo desktop entry" desktop-file-validate "$demo_desktop"
 check "AppStream metainfo" appstreamcli validate --no-net "$metainfo"
+# The links window, where the build has one: in the program folder, with its entry and metainfo.
+if [ -e "$build/bin/trellis-links" ]; then
+  [ -x "$lib/trellis-links" ] && [ "$(readlink -f "$root/usr/bin/trellis-links")" = "$(readlink -f "$lib/trellis-links")" ] ||
+    fail "trellis-links is not in the program folder with a command on the PATH"
+  check "links desktop entry" desktop-file-validate "$root/usr/share/applications/$app_id.links.desktop"
+  check "links AppStream metainfo" appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.links.metainfo.xml"
+  grep -q "^Icon=$app_id\$" "$root/usr/share/applications/$app_id.links.desktop" ||
+    fail "the links desktop entry names another icon"
+fi
 grep -q '<screenshot' "$metainfo" || fail "the metainfo has no screenshot"
 grep -q '<release ' "$metainfo" || fail "the metainfo has no release"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||

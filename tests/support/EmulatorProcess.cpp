@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -198,8 +199,9 @@ void EmulatorProcess::Kill() {
   suspended_ = false;
 }
 
-long EmulatorProcess::AnsweredRequests() {
-  if (pid_ <= 0) return -1;
+EmulatorProcess::Counts EmulatorProcess::ServerCounts() {
+  Counts counts;
+  if (pid_ <= 0) return counts;
   const std::string marker = "requests answered: ";
   kill(pid_, SIGUSR1);
   ++reports_;
@@ -209,12 +211,23 @@ long EmulatorProcess::AnsweredRequests() {
     // The report asked for now is the reports_-th one in the log.
     int seen = 0;
     for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
-      if (++seen == reports_) return std::strtol(log.c_str() + at + marker.size(), nullptr, 10);
+      if (++seen != reports_) continue;
+      const size_t end = log.find('\n', at);
+      const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      counts.requests = std::strtol(line.c_str() + marker.size(), nullptr, 10);
+      for (const auto& field : {std::make_pair(std::string("round trips: "), &counts.roundTrips),
+                                std::make_pair(std::string("bytes sent: "), &counts.bytesSent)}) {
+        const size_t f = line.find(field.first);
+        if (f != std::string::npos) *field.second = std::strtol(line.c_str() + f + field.first.size(), nullptr, 10);
+      }
+      return counts;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return -1;
+  return counts;
 }
+
+long EmulatorProcess::AnsweredRequests() { return ServerCounts().requests; }
 
 void EmulatorProcess::Suspend() {
   if (pid_ <= 0) return;

@@ -60,6 +60,14 @@ class EmulatorProcess {
   // Requests the server has answered so far (it reports them on SIGUSR1); -1 when it does not say
   // so within two seconds.
   long AnsweredRequests();
+  // The same report whole: requests answered, round trips (requests that reached a connection when
+  // the server owed it nothing) and reply bytes sent; -1 where it does not say.
+  struct Counts {
+    long requests = -1;
+    long roundTrips = -1;
+    long bytesSent = -1;
+  };
+  Counts ServerCounts();
 
   // Full path of the emulator executable and of the ComGUI.Dll built beside it.
   static std::string EmulatorPath();

@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace trellis {
 namespace test {
 namespace {
@@ -39,12 +41,13 @@ bool AllDrawn(wxWindow* window) {
 
 }  // namespace
 
+// wxWidgets hands GTK the Tab order at idle time, so one round runs in any case.
 bool WaitUntilDrawn(wxTopLevelWindow* top) {
   for (int round = 0; round < 300; ++round) {
-    if (AllDrawn(top)) return true;
     RunIdle();
+    if (AllDrawn(top)) return true;
   }
-  return AllDrawn(top);
+  return false;
 }
 
 wxWindow* GtkFocusedWindow(wxTopLevelWindow* top) {
@@ -69,15 +72,19 @@ wxRect DrawnRect(wxWindow* window) {
   return wxRect(x, y, allocation.width, allocation.height);
 }
 
-std::vector<wxWindow*> TabCycle(wxTopLevelWindow* top, int limit) {
-  std::vector<wxWindow*> visited;
-  wxWindow* start = GtkFocusedWindow(top);
-  for (int i = 0; i < limit; ++i) {
+std::vector<wxWindow*> TabCycle(wxTopLevelWindow* top, wxWindow* from, int limit) {
+  std::vector<wxWindow*> cycle;
+  wxWindow* first = PressTab(top, true);
+  if (!first) return cycle;
+  cycle.push_back(first);
+  for (int i = 1; i < limit; ++i) {
     wxWindow* now = PressTab(top, true);
-    if (now == start && now) break;
-    visited.push_back(now);
+    if (now == first) break;
+    cycle.push_back(now);
   }
-  return visited;
+  const auto start = std::find(cycle.begin(), cycle.end(), from);
+  if (start != cycle.end()) std::rotate(cycle.begin(), start, cycle.end());
+  return cycle;
 }
 
 }  // namespace test

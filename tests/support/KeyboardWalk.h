@@ -17,7 +17,8 @@ namespace test {
 wxWindow* GtkFocusedWindow(wxTopLevelWindow* top);
 
 // Runs the toolkit until every shown control of `top` is on screen with a size (GTK's focus skips
-// controls that are not yet); false when that does not come within a few hundred rounds.
+// controls that are not yet) and the Tab order is handed to GTK; false when that does not come
+// within a few hundred rounds.
 bool WaitUntilDrawn(wxTopLevelWindow* top);
 
 // Moves the focus as Tab (forward) or Shift+Tab does and returns the window that has it then.
@@ -27,9 +28,9 @@ wxWindow* PressTab(wxTopLevelWindow* top, bool forward = true);
 // reports positions of a right-to-left window in its own mirrored coordinates).
 wxRect DrawnRect(wxWindow* window);
 
-// The windows Tab visits from the current focus until it comes back round, at most `limit` steps;
-// a step that lands on no window of `top` is a null entry.
-std::vector<wxWindow*> TabCycle(wxTopLevelWindow* top, int limit = 40);
+// The round of windows Tab visits (at most `limit` steps), starting with `from` when it is one of
+// them; a step that lands on no window of `top` is a null entry.
+std::vector<wxWindow*> TabCycle(wxTopLevelWindow* top, wxWindow* from, int limit = 40);
 
 }  // namespace test
 }  // namespace trellis

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace links {
 
@@ -202,13 +204,20 @@ int LinkLister::List(std::vector<Link>& links, const std::string* printer) {
   for (const FileContents& file : files) byPath[file.path] = &file;
 
   const std::vector<capability::Item> printers = m_model.Printers();
+  std::unordered_map<std::string, std::pair<IccFacts, Chromaticity>> profiles;
   for (auto& pair : byName) {
     Link& link = pair.second;
     if (!link.iccPath.empty()) {
       const auto it = byPath.find(link.iccPath);
       if (it != byPath.end() && it->second->result == kFolderOk) {
-        link.facts = ReadIccFactsFromMemory(it->second->bytes);
-        link.chromaticity = ReadChromaticity(it->second->bytes);
+        // Links of one profile carry copies of the same bytes: lcms2 reads each distinct profile once.
+        auto known = profiles.find(it->second->bytes);
+        if (known == profiles.end()) {
+          known = profiles.emplace(it->second->bytes, std::make_pair(ReadIccFactsFromMemory(it->second->bytes),
+                                                                      ReadChromaticity(it->second->bytes))).first;
+        }
+        link.facts = known->second.first;
+        link.chromaticity = known->second.second;
       }
     }
     if (link.orvPath.empty()) {

@@ -97,18 +97,20 @@ journey() {
   grep -q '<CrtConectionIP type="string">127.0.0.2</CrtConectionIP>' "$connections" ||
     fail "identity $identity: the choice was not recorded"
   grep -q "<Type type=\"string\">$type</Type>" "$connections" || fail "identity $identity: the type was not recorded"
-  # The printer list was filled from the server's ticket: far more requests than a bare login.
+  # The printer list was filled from the server's ticket: its printers are far more bytes than a bare
+  # login (the requests are fewer since a type's objects come in one request).
   kill -USR1 "$emulator"
   for _ in $(seq 20); do grep -q 'requests answered' "$work/emulator.log" && break; sleep 0.1; done
   answered=$(grep -o 'requests answered: [0-9]*' "$work/emulator.log" | tail -1 | awk '{print $3}')
-  [ "${answered:-0}" -ge 6 ] || fail "identity $identity: only ${answered:-no} requests reached the server"
+  sent=$(grep -o 'bytes sent: [0-9]*' "$work/emulator.log" | tail -1 | awk '{print $3}')
+  [ "${sent:-0}" -ge 6000 ] || fail "identity $identity: only ${sent:-no} bytes of the ticket reached the program"
 
   xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
   wait_end "$trellis"
   [ "$status" = 0 ] || fail "identity $identity: the program ended with $status"
   kill "$emulator"
   wait "$emulator" 2>/dev/null
-  echo "login_journey: identity $identity logged into $type on 127.0.0.2 ($answered requests answered)"
+  echo "login_journey: identity $identity logged into $type on 127.0.0.2 ($answered requests answered, $sent bytes sent)"
 }
 
 journey 2 corvo 50205 "Corvo Harbour"

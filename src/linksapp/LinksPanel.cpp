@@ -1,12 +1,14 @@
 #include "LinksPanel.h"
 
 #include "Accessibility.h"
+#include "ControlChars.h"
 #include "DiagramPanel.h"
 #include "DialogSeam.h"
 #include "LinkList.h"
 #include "Reveal.h"
 #include "Translate.h"
 
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -18,7 +20,11 @@
 
 namespace {
 
-wxString Wide(const std::string& utf8) { return wxString::FromUTF8(utf8.c_str(), utf8.size()); }
+// A server's or a file's text: its control characters shown escaped, as trellis-cli prints them.
+wxString Wide(const std::string& utf8) {
+  const std::string shown = text::EscapeForDisplay(utf8);
+  return wxString::FromUTF8(shown.c_str(), shown.size());
+}
 
 // A label without its closing colon, as a column heading.
 wxString Heading(const wxString& label) {
@@ -87,6 +93,8 @@ wxBEGIN_EVENT_TABLE(LinksPanel, wxPanel)
   EVT_LIST_COL_CLICK(kIdLinksList, LinksPanel::OnColumnClick)
   EVT_LIST_ITEM_SELECTED(kIdLinksList, LinksPanel::OnSelected)
   EVT_LIST_ITEM_DESELECTED(kIdLinksList, LinksPanel::OnSelected)
+  EVT_LIST_KEY_DOWN(kIdLinksList, LinksPanel::OnListKey)
+  EVT_MENU(kIdLinksRefresh, LinksPanel::OnRefresh)
   EVT_BUTTON(kIdLinksRemove, LinksPanel::OnRemove)
   EVT_BUTTON(kIdLinksRefresh, LinksPanel::OnRefresh)
   EVT_BUTTON(kIdLinksReveal, LinksPanel::OnReveal)
@@ -149,6 +157,9 @@ void LinksPanel::Build() {
   buttons->Add(new wxButton(this, kIdLinksRemove, Translate(wxS("Remove..."))), 0);
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(top);
+  // F5 refreshes from anywhere in the window; Delete on the list removes (in a field it deletes text).
+  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F5, kIdLinksRefresh)};
+  SetAcceleratorTable(wxAcceleratorTable(1, keys));
   ui::NameFieldsByTheirLabels(this);
   ShowDetails();
 }
@@ -259,6 +270,15 @@ void LinksPanel::OnColumnClick(wxListEvent& event) {
 }
 
 void LinksPanel::OnSelected(wxListEvent&) { ShowDetails(); }
+
+void LinksPanel::OnListKey(wxListEvent& event) {
+  if (event.GetKeyCode() == WXK_DELETE) {
+    wxCommandEvent remove(wxEVT_BUTTON, kIdLinksRemove);
+    OnRemove(remove);
+    return;
+  }
+  event.Skip();
+}
 
 void LinksPanel::OnRefresh(wxCommandEvent&) { Reload(); }
 

@@ -54,6 +54,7 @@ class LinksPanel : public wxPanel {
   void OnFilter(wxCommandEvent& event);
   void OnColumnClick(wxListEvent& event);
   void OnSelected(wxListEvent& event);
+  void OnListKey(wxListEvent& event);
   void OnRemove(wxCommandEvent& event);
   void OnRefresh(wxCommandEvent& event);
   void OnReveal(wxCommandEvent& event);

@@ -9,7 +9,11 @@
 #include "ComGUIManager.h"
 #include "DialogSeam.h"
 #include "EmulatorProcess.h"
+#include "ConnectionsFile.h"
+#include "TicketDocument.h"
 #include "GuiTestMain.h"
+#include "KeyboardWalk.h"
+#include "LinksSession.h"
 #include "LinkList.h"
 #include "LinksFrame.h"
 #include "LinksPanel.h"
@@ -27,6 +31,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -202,6 +207,82 @@ TEST_F(LinksWindowTest, TheCommandListsWhatTheWindowLists) {
     fromWindow.push_back(joined);
   }
   EXPECT_EQ(fromWindow, fromCommand);
+}
+
+TEST_F(LinksWindowTest, KeyboardReachesEveryControlAndDeleteRemoves) {
+  ASSERT_TRUE(trellis::test::WaitUntilDrawn(frame));
+  Select(0);
+  const std::vector<wxWindow*> cycle = trellis::test::TabCycle(frame, frame->FindWindow(kIdLinksServer));
+  std::vector<int> ids;
+  // The generic list control takes the focus in its inner window.
+  for (wxWindow* w : cycle) ids.push_back(!w ? -1 : w->GetParent() == List() ? kIdLinksList : w->GetId());
+  for (int id : std::initializer_list<int>{kIdLinksServer, kIdLinksConnect, kIdLinksFilter, kIdLinksList, kIdLinksDetail, kIdLinksDetail + 6,
+                 kIdLinksReveal, kIdLinksRefresh, kIdLinksRemove}) {
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << "Tab never reaches control " << id;
+  }
+  // Delete on the list asks, as Remove does.
+  int asked = 0;
+  ui::SetModalDialogHandler([&](wxDialog&) {
+    ++asked;
+    return wxID_YES;
+  });
+  wxListEvent key(wxEVT_LIST_KEY_DOWN, kIdLinksList);
+  key.m_code = WXK_DELETE;
+  key.SetEventObject(List());
+  List()->GetEventHandler()->ProcessEvent(key);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(List()->GetItemCount(), 2);
+}
+
+// The server the window opens on: the connections file's current connection, else localhost.
+TEST(LinksServerChoice, ConnectionsFileAndNamedServers) {
+  trellis::test::TempFolder prefs("links-prefs");
+  const wxString folder = wxString::FromUTF8(prefs.Path() + "/");
+  LinksServer none = CurrentServer(folder);
+  EXPECT_EQ(none.host, wxS("localhost"));
+  EXPECT_EQ(none.port, 50205);
+  EXPECT_EQ(none.serverType, 0);
+  ConnectionsFile file(folder);
+  TicketDocument document;
+  file.Load(document);
+  ConnectionChoice choice;
+  choice.address = wxS("10.1.2.3");
+  choice.serverType = wxS("KOV VQ");
+  choice.user = wxS("operator");
+  choice.password = wxS("secret");
+  ASSERT_TRUE(file.Record(document, choice));
+  const LinksServer current = CurrentServer(folder);
+  EXPECT_EQ(current.host, wxS("10.1.2.3"));
+  EXPECT_EQ(current.port, 50005);
+  EXPECT_EQ(current.serverType, 1);
+  EXPECT_EQ(current.user, wxS("operator"));
+  EXPECT_EQ(current.password, wxS("secret"));
+  EXPECT_FALSE(current.IsLocal());
+
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    int port;
+    const char* password;
+  } cases[] = {
+      {"10.1.2.3", true, "10.1.2.3", 50005, "secret"},     // the same server keeps its login
+      {" 10.1.2.3:7000 ", true, "10.1.2.3", 7000, "secret"},
+      {"127.0.0.1:4000", true, "127.0.0.1", 4000, "qorbe"},  // another server never gets that password
+      {"", false, "", 0, ""},
+      {"host:0", false, "", 0, ""},
+      {"host:70000", false, "", 0, ""},
+      {"host:x", false, "", 0, ""},
+      {"two words", false, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    LinksServer s = current;
+    EXPECT_EQ(NameServer(wxString::FromUTF8(c.text), s), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(s.host, wxString::FromUTF8(c.host)) << c.text;
+    EXPECT_EQ(s.port, c.port) << c.text;
+    EXPECT_EQ(s.password, wxString::FromUTF8(c.password)) << c.text;
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
   <String Name="Profile successfully connected" Value="Perfil vinculado correctamente"/>
   <String Name="Could not connect profile" Value="No se pudo vincular el perfil"/>
   <String Name="Error" Value="Error"/>
+  <String Name="Sending the profile to the server" Value="Enviando el perfil al servidor"/>
   <!-- Links window -->
   <String Name="Trellis Links" Value="Vínculos de Trellis"/>
   <String Name="Server:" Value="Servidor:"/>

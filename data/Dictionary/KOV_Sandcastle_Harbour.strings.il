@@ -49,6 +49,7 @@
   <String Name="Profile successfully connected" Value="הפרופיל קושר בהצלחה"/>
   <String Name="Could not connect profile" Value="לא ניתן לקשר את הפרופיל"/>
   <String Name="Error" Value="שגיאה"/>
+  <String Name="Sending the profile to the server" Value="שולח את הפרופיל לשרת"/>
   <!-- Links window -->
   <String Name="Trellis Links" Value="קישורי Trellis"/>
   <String Name="Server:" Value="שרת:"/>

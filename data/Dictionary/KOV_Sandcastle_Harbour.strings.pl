@@ -49,6 +49,7 @@
   <String Name="Profile successfully connected" Value="Profil został powiązany"/>
   <String Name="Could not connect profile" Value="Nie można powiązać profilu"/>
   <String Name="Error" Value="Błąd"/>
+  <String Name="Sending the profile to the server" Value="Wysyłanie profilu na serwer"/>
   <!-- Links window -->
   <String Name="Trellis Links" Value="Powiązania Trellis"/>
   <String Name="Server:" Value="Serwer:"/>

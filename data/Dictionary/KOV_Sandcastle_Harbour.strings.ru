@@ -49,6 +49,7 @@
   <String Name="Profile successfully connected" Value="Профиль успешно привязан"/>
   <String Name="Could not connect profile" Value="Не удалось привязать профиль"/>
   <String Name="Error" Value="Ошибка"/>
+  <String Name="Sending the profile to the server" Value="Отправка профиля на сервер"/>
   <!-- Links window -->
   <String Name="Trellis Links" Value="Связи Trellis"/>
   <String Name="Server:" Value="Сервер:"/>

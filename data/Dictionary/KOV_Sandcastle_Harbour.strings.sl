@@ -49,6 +49,7 @@
   <String Name="Profile successfully connected" Value="Profil je bil uspešno povezan"/>
   <String Name="Could not connect profile" Value="Profila ni bilo mogoče povezati"/>
   <String Name="Error" Value="Napaka"/>
+  <String Name="Sending the profile to the server" Value="Pošiljanje profila na strežnik"/>
   <!-- Links window -->
   <String Name="Trellis Links" Value="Povezave Trellis"/>
   <String Name="Server:" Value="Strežnik:"/>

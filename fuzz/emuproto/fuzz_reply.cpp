@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t selector = data[0];
   const uint8_t* p = data + 1;
   const size_t n = size - 1;
-  switch (selector % 7) {
+  switch (selector % 8) {
     case 0: {
       LoginReply r;
       if (DecodeLoginReply(p, n, r) == kOk) {
@@ -73,6 +73,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& key : r.keys) {
           for (int32_t type : {kPresence, kInt, kDouble, kText, kCount}) object.Read(key.first, type, 0, v);
         }
+      }
+      break;
+    }
+    case 6: {
+      // A multi-object frame: every part within its object's keys; the objects, encoded again as the
+      // server streams them, decode to as many keys.
+      ObjectsFrame r;
+      if (DecodeObjectsFrame(p, n, r) == kOk) {
+        std::vector<TicketObject> objects;
+        ObjectsCursor cursor;
+        for (const ObjectPart& part : r.parts) {
+          if (static_cast<uint64_t>(part.firstKey) + part.keys.size() > part.totalKeys) std::abort();
+          objects.emplace_back();
+          for (const auto& key : part.keys) objects.back().keys[key.first] = key.second;
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+          cursor.ids.push_back(r.parts[i].objectId);
+          cursor.objects.push_back(&objects[i]);
+        }
+        size_t keys = 0;
+        for (bool last = false; !last;) {
+          std::vector<uint8_t> again;
+          last = EncodeObjectsFrame(1, cursor, again);
+          ObjectsFrame back;
+          if (DecodeObjectsFrame(again.data() + kHeaderSize, again.size() - kHeaderSize, back) != kOk ||
+              back.last != last)
+            std::abort();
+          for (const ObjectPart& part : back.parts) keys += part.keys.size();
+        }
+        size_t expected = 0;
+        for (const TicketObject& o : objects) expected += o.keys.size();
+        if (keys != expected) std::abort();
       }
       break;
     }

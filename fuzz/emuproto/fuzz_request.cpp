@@ -58,6 +58,33 @@ void Payload(uint8_t opcode, const uint8_t* p, size_t n) {
       }
       break;
     }
+    case kOpObjects: {
+      ObjectsRequest r;
+      if (DecodeObjectsRequest(p, n, r) == kOk) {
+        Check(r.ids.size() <= kMaxObjectsPerRequest && (!r.all || r.ids.empty()));
+        EncodeObjectsRequest(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
+    case kOpTransfer: {
+      TransferPiece r;
+      if (DecodeTransferPiece(p, n, r) == kOk) {
+        Check(r.file < kMaxTransferFiles && r.data.size() <= kMaxUploadChunk && r.serverPath.size() <= kMaxKeyBytes);
+        Check(!(r.flags & kPieceCommit) || (r.flags & kPieceLast));
+        EncodeTransferPiece(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
+    case kOpAbort: {
+      AbortRequest r;
+      if (DecodeAbort(p, n, r) == kOk) {
+        EncodeAbort(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
     case kOpUpload: {
       UploadRequest r;
       if (DecodeUpload(p, n, r) == kOk) {

@@ -1,5 +1,7 @@
 #include "InstallCommand.h"
 
+#include "ProgressBar.h"
+
 #include "CapabilityModel.h"
 #include "ComGUIManager.h"
 #include "Conditions.h"
@@ -164,8 +166,13 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
   target.session = settings.session;
   target.logger = settings.logger;
 
+  // A remote transfer shows its progress on a terminal, and nothing when standard error is piped.
+  ProgressBar bar;
+  if (!target.serverIsLocal) target.progress = [&bar](uint64_t done, uint64_t total) { return bar.Update(done, total); };
+
   const wxDateTime now = StampNotYetUsed(condition, namesWritten);
   const InstallResult result = InstallOrv(condition, target, model, now);
+  bar.Finish();
   if (result.code == 0) {
     namesWritten.insert(OrvBaseName(condition.printerShortName, condition.resolutionText, condition.mediaName,
                                     OrvTimeStamp(now)));

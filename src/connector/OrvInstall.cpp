@@ -5,6 +5,7 @@
 
 #include "CapabilityModel.h"
 #include "DialogSeam.h"
+#include "InstallProgress.h"
 #include "OrvInstaller.h"
 #include "Reveal.h"
 #include "Translate.h"
@@ -46,6 +47,12 @@ int clPropertyConnector::CreateAndInstallORV() {
   target.serverIsLocal = m_serverIsLocal;
   target.session = GetTicketSource();
   target.logger = GetLogger();
+  // A remote install shows its progress once it takes longer than a moment; cancelling it takes back
+  // what was sent.
+  InstallProgress progress(m_pParentWindow);
+  if (!m_serverIsLocal) {
+    target.progress = [&progress](uint64_t done, uint64_t total) { return progress.Update(done, total); };
+  }
 
   const InstallResult result = InstallOrv(condition, target, *m_model, wxDateTime::Now());
 

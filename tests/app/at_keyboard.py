@@ -5,7 +5,8 @@ go in through the X server (xdotool). One step of the journey a call:
     at_keyboard.py journey      started before the program, as a screen reader runs before it:
                                 the login dialog (first focus, Tab order, the connection list's
                                 keys, its items and value before and after a pick, then Connect)
-                                and the main window (first focus, printer picked by keys, Tab order)
+                                and the main window (first focus, printer picked by keys, Tab order,
+                                then the whole Install by keys, profile chosen in GTK's chooser)
     at_keyboard.py mirrored TITLE
                                 the window TITLE: every label right of the field it labels
 
@@ -259,6 +260,74 @@ def main_window():
         fail("arrow keys did not pick a printer (value %r)" % selected_text(first))
     check_tab_order(top, ["combo box 'Printer name'", "combo box 'Ink type'", "text 'ICC-Profile'",
                           "push button 'Choose...'", "push button 'Close'"], "main window")
+    if not failures:
+        install_by_keys(top)
+
+
+def named(top, name, role):
+    for accessible in descendants(top):
+        if accessible.name == name and accessible.getRole() == role:
+            return accessible
+    return None
+
+
+def tab_to(top, name):
+    """Presses Tab until the control named `name` has the focus; False when the round ends first."""
+    for _ in range(12):
+        now = focused(top)
+        if now is not None and now.name == name:
+            return True
+        key("Tab")
+    return False
+
+
+def install_by_keys(top):
+    """The rest of an Install by keys alone: each list that is open to a pick gets its first item,
+    the profile is typed into the file chooser, Install is pressed; the status line reads back."""
+    for name in ("Ink type", "Media type", "Resolution", "Print mode", "Print direction"):
+        combo = wait_until(lambda: named(top, name, pyatspi.ROLE_COMBO_BOX))
+        if combo is None or not combo.getState().contains(pyatspi.STATE_SENSITIVE) or \
+                selected_text(combo) not in (None, "Select"):
+            continue
+        if not tab_to(top, name):
+            fail("Tab does not reach the list '%s'" % name)
+            return
+        key("Down")
+        value = wait_until(lambda: (lambda v: v if v and v != "Select" else None)(selected_text(combo)))
+        print("%s picked by keys: %r" % (name, value))
+        if not value:
+            fail("Down did not pick in '%s'" % name)
+            return
+    if not tab_to(top, "Choose..."):
+        fail("Tab does not reach Choose...")
+        return
+    key("space")
+    # GTK's chooser completes the location as it is typed and now and then swallows a key: the path
+    # is typed again while the chooser stays up.
+    for _ in range(3):
+        chooser = wait_until(lambda: window("Choose a RGB ICC profile"), 10)
+        if chooser is None:
+            break
+        key("ctrl+l", "ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "40", "/usr/share/color/icc/sRGB.icc"], check=False)
+        key("Return")
+        if wait_until(lambda: window("Choose a RGB ICC profile") is None, 5):
+            break
+        key("Return")
+    profile = wait_until(lambda: (lambda t: t if t.queryText().getText(0, -1) else None)(
+        named(top, "ICC-Profile", pyatspi.ROLE_TEXT)))
+    if profile is None:
+        fail("the chosen profile is not in the profile field")
+        return
+    print("profile field reads %r" % profile.queryText().getText(0, -1))
+    if not tab_to(top, "Install"):
+        fail("Tab does not reach Install")
+        return
+    key("space")
+    status = wait_until(lambda: named(top, "Profile successfully connected", pyatspi.ROLE_LABEL), 20)
+    print("status line: %r" % (status.name if status else None))
+    if status is None:
+        fail("no 'Profile successfully connected' after Install")
 
 
 def mirrored(title):

@@ -2,7 +2,7 @@
 # A keyboard-only user with a screen reader, from start to finish in the real program: the login
 # dialog read over AT-SPI (where the focus starts, what Tab visits, the connection list's keys, items
 # and value), a server picked and Connect pressed by keys, then the main window (first focus, a printer
-# picked by keys, the Tab order). Then the dialog and the main window in Arabic and in Hebrew, each
+# picked by keys, the Tab order) and a whole Install by keys, its files on the server. Then the dialog and the main window in Arabic and in Hebrew, each
 # label right of its field on the screen. tests/app/at_keyboard.py does the reading.
 #
 # As in the login journey, the program and the emulator run in a network namespace of this test with
@@ -145,6 +145,8 @@ main=$(wait_window Trellis 200 "$trellis") || fail "the main window did not appe
 grep -q "user 'admin' logged in" "$work/emulator.log" || fail "the emulator saw no login"
 grep -q '<CrtConectionIP type="string">127.0.0.2</CrtConectionIP>' \
   "$work/run/home/.config/KOV/Preferences/Trellis Connections.xml" || fail "the keyboard's pick was not recorded"
+orv=$(find "$work/run/root" -name 'HJ1600_*.orv' | head -1)
+[ -n "$orv" ] && [ -f "${orv%.orv}.icc" ] || fail "the Install by keys left no link and profile copy on the server"
 stop "$main" English
 
 # Arabic and Hebrew: both windows mirrored, the login to this computer by keys (Tab to Connect, Space).
@@ -162,5 +164,5 @@ for language in ar_SA.UTF-8:.ar he_IL.UTF-8:.il; do
   at mirrored "$main_title" || fail "$locale: the main window is not mirrored"
   stop "$main" "$locale"
 done
-echo "keyboard_journey: logged in and picked by keys with every step read over AT-SPI; Arabic and Hebrew mirrored"
+echo "keyboard_journey: logged in and installed $(basename "$orv") by keys, every step read over AT-SPI; Arabic and Hebrew mirrored"
 exit 0

@@ -191,15 +191,18 @@ const links::Link* FindLink(const std::vector<links::Link>& found, const std::st
   return baseMatches == 1 ? byBase : nullptr;
 }
 
-void PrintLink(const links::Link& l, bool asJson, JsonWriter& json) {
+// `state`, when given, stands for the state of the columns.
+void PrintLink(const links::Link& l, bool asJson, JsonWriter& json, const char* state = nullptr) {
+  auto columns = Columns(l);
+  if (state) columns[1].second = state;
   if (asJson) {
     json.BeginObject();
-    JsonFields(json, Columns(l));
+    JsonFields(json, columns);
     JsonFields(json, Details(l));
     json.EndObject();
     return;
   }
-  for (const auto& f : Columns(l)) PrintFields(stdout, {f.first, f.second});
+  for (const auto& f : columns) PrintFields(stdout, {f.first, f.second});
   for (const auto& f : Details(l)) PrintFields(stdout, {f.first, f.second});
 }
 
@@ -228,23 +231,23 @@ int ShowFile(const Options& options, const std::string& path) {
   l.orvPath = file;
   l.installTime = links::StampTime(base);
   l.printerId = printerId;
-  l.printer = block.printerNames.empty() ? std::string() : block.printerNames.front();
-  l.ink = block.inkName;
-  l.mediaType = block.mediaTypeName;
-  l.mediaName = block.mediaName;
+  l.printer = links::LinkTextToUtf8(block.printerNames.empty() ? std::string() : block.printerNames.front());
+  l.ink = links::LinkTextToUtf8(block.inkName);
+  l.mediaType = links::LinkTextToUtf8(block.mediaTypeName);
+  l.mediaName = links::LinkTextToUtf8(block.mediaName);
   l.resolution = std::to_string(block.resolutionX) + " x " + std::to_string(block.resolutionY) + " dpi";
-  l.printMode = block.printModeName;
+  l.printMode = links::LinkTextToUtf8(block.printModeName);
   l.printDirection = std::to_string(block.printDirection);
   if (files[1].result == links::kFolderOk) {
     l.iccPath = base + ".icc";
     l.facts = links::ReadIccFactsFromMemory(files[1].bytes);
     l.chromaticity = links::ReadChromaticity(files[1].bytes);
   }
-  // Not judged: without a server there are no lists to judge by.
   l.state = l.iccPath.empty() ? links::LinkState::kProfileMissing : links::LinkState::kInUse;
   JsonWriter json(stdout);
   const bool asJson = options.Has("json");
-  PrintLink(l, asJson, json);
+  // Without a server there are no lists to judge the link by.
+  PrintLink(l, asJson, json, l.iccPath.empty() ? nullptr : "not judged (no --server)");
   if (asJson) json.Finish();
   return options.Has("svg") ? WriteDiagram(l.chromaticity, l.name, options.Get("svg")) : kExitOk;
 }

@@ -62,6 +62,8 @@ const char* StateName(LinkState state) {
   return "";
 }
 
+std::string LinkTextToUtf8(const std::string& narrow) { return Utf8(FromNarrow(narrow)); }
+
 std::string LocalProfilesFolder(capability::CapabilityModel& model) {
   wxString folder = model.PaperProfilesFolder();
   // As an install takes it: an absolute folder without control characters, trailing slashes dropped.

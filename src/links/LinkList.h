@@ -75,6 +75,9 @@ class LinkLister {
 // bytes; empty when the server names no paper-profile folder or one the file system cannot name.
 std::string LocalProfilesFolder(capability::CapabilityModel& model);
 
+// A text of a link's parameter block (the locale's narrow encoding) as UTF-8.
+std::string LinkTextToUtf8(const std::string& narrow);
+
 // "_DDMMYY_HHMMSS" at the end of a base name as "20YY-MM-DD hh:mm:ss"; empty when there is none.
 std::string StampTime(const std::string& baseName);
 

@@ -107,6 +107,7 @@ TEST_F(LinksCliTest, ListsShowsAndRemoves) {
   run = RunCli({"show", emulator.Root() + "/System/Folders/PaperProfiles/My Profiles/" + kept + ".orv"}, env);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("mediaName\tKept\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("state\tnot judged (no --server)\n"), std::string::npos) << run.out;
   run = RunCli({"check", kRgbProfile, "--svg", out.File("srgb.svg")}, env);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadFile(out.File("srgb.svg")).find("<title>" + kRgbProfile + "</title>"), std::string::npos);

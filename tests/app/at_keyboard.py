@@ -231,6 +231,12 @@ def dialog():
             fail("key %s closed the dialog" % name)
             return
 
+    print("after the pick: %s, items %s, value %r" % (describe(combo), items(combo), selected_text(combo)))
+    if describe(combo) != "combo box 'Connection'" or items(combo) != ["localhost", "second-server"] or \
+            selected_text(combo) != "second-server":
+        fail("after the pick the connection list reads %s with %s and %r" % (
+            describe(combo), items(combo), selected_text(combo)))
+
     address = wait_until(lambda: (lambda t: t if t.queryText().getText(0, -1) == "127.0.0.2" else None)(
         [a for a in descendants(top) if a.name == "IP address"][0]))
     if address is None:

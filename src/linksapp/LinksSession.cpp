@@ -4,6 +4,7 @@
 #include "CapabilityModel.h"
 #include "ComGUIManager.h"
 #include "ConnectionsFile.h"
+#include "ControlChars.h"
 #include "LinkFolder.h"
 #include "LinkList.h"
 #include "OrvInterface.h"
@@ -35,7 +36,10 @@ bool NameServer(const wxString& text, LinksServer& server) {
     if (!host.Mid(colon + 1).ToLong(&port) || port < 1 || port > 65535) return false;
     host = host.Left(colon);
   }
-  if (host.empty() || host.find_first_of(wxS(" \t/")) != wxString::npos) return false;
+  if (host.empty() || host.find_first_of(wxS(" /")) != wxString::npos ||
+      text::HasControlCharacters(std::string(host.utf8_str()))) {
+    return false;
+  }
   if (host != server.host) {
     // A password belongs to the server it was given for; the local server's default login serves.
     const LinksServer fresh;

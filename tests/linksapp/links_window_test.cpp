@@ -274,6 +274,7 @@ TEST(LinksServerChoice, ConnectionsFileAndNamedServers) {
       {"host:70000", false, "", 0, ""},
       {"host:x", false, "", 0, ""},
       {"two words", false, "", 0, ""},
+      {"host\x1b[2J", false, "", 0, ""},
   };
   for (const auto& c : cases) {
     LinksServer s = current;

@@ -1,40 +1,27 @@
 #pragma once
-// The window's progress for a remote install that takes longer than a moment: a native progress
-// dialog (wxProgressDialog), cancellable, shown once the transfer has run for kShowAfterMs and
-// gone when the install ends. Tests answer it through SetInstallProgressHandler instead, so that no
-// dialog ever appears or waits.
+// The window's progress for a remote install that takes longer than a moment: the program's
+// cancellable progress dialog (ui::ProgressDialog, which tests answer through the dialog seam),
+// shown once the transfer has run for kShowAfterMs and gone when the install ends.
+
+#include "DialogSeam.h"
 
 #include <cstdint>
-#include <functional>
-
-class wxProgressDialog;
-class wxString;
-class wxWindow;
 
 class InstallProgress {
  public:
   static constexpr int kShowAfterMs = 400;
 
-  explicit InstallProgress(wxWindow* parent);
-  ~InstallProgress();
-  InstallProgress(const InstallProgress&) = delete;
-  InstallProgress& operator=(const InstallProgress&) = delete;
+  explicit InstallProgress(wxWindow* parent) : m_dialog(parent) {}
 
-  // Bytes the server has taken of the total; false once the user cancelled.
+  // Bytes the server has taken of the total; false once the user cancelled. The moment counts from
+  // the first call, the transfer's start, so that making the link does not count.
   bool Update(uint64_t done, uint64_t total);
-  // Whether the dialog (or the test handler) was shown.
+  // Whether the dialog was shown.
   bool Shown() const { return m_shown; }
 
  private:
-  wxWindow* m_parent;
-  wxProgressDialog* m_dialog = nullptr;
-  long long m_startMs;
+  ui::ProgressDialog m_dialog;
+  long long m_startMs = -1;
   bool m_shown = false;
   bool m_cancelled = false;
 };
-
-// Test seam: while set, called instead of the dialog with the percentage and the translated message
-// (the first call is the dialog's showing); its result false cancels. An empty handler restores
-// the dialog.
-using InstallProgressHandler = std::function<bool(int percent, const wxString& message)>;
-void SetInstallProgressHandler(InstallProgressHandler handler);

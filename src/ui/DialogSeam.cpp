@@ -3,6 +3,7 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 
 #include <utility>
 
@@ -18,6 +19,10 @@ FileDialogHandler& FileHandler() {
 }
 ModalDialogHandler& ModalHandler() {
   static ModalDialogHandler handler;
+  return handler;
+}
+ProgressDialogHandler& ProgressHandler() {
+  static ProgressDialogHandler handler;
   return handler;
 }
 }  // namespace
@@ -41,8 +46,29 @@ bool ChooseFile(const FileRequest& request, wxString& path) {
   return true;
 }
 
+ProgressDialog::~ProgressDialog() {
+  if (m_dialog) m_dialog->Destroy();
+}
+
+bool ProgressDialog::Update(int percent, const wxString& caption, const wxString& message) {
+  if (m_cancelled) return false;
+  const int value = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+  if (ProgressHandler()) {
+    m_cancelled = !ProgressHandler()(value, message);
+    return !m_cancelled;
+  }
+  if (!m_dialog) {
+    m_dialog = new wxProgressDialog(caption, message, 100, m_parent,
+                                    wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME | wxPD_REMAINING_TIME);
+  }
+  // At the maximum the dialog would end itself; its owner ends it.
+  m_cancelled = !m_dialog->Update(value > 99 ? 99 : value);
+  return !m_cancelled;
+}
+
 void SetMessageBoxHandler(MessageBoxHandler handler) { MessageHandler() = std::move(handler); }
 void SetFileDialogHandler(FileDialogHandler handler) { FileHandler() = std::move(handler); }
 void SetModalDialogHandler(ModalDialogHandler handler) { ModalHandler() = std::move(handler); }
+void SetProgressDialogHandler(ProgressDialogHandler handler) { ProgressHandler() = std::move(handler); }
 
 }  // namespace ui

@@ -21,6 +21,8 @@ class TerminalJob {
   pid_t Pid() const { return m_pid; }
   // Reads the terminal until its output so far holds `text`; false after 20 s without it.
   bool WaitForOutput(const std::string& text);
+  // What the terminal showed so far, as its bytes.
+  const std::string& Output() const { return m_output; }
   // Whether the terminal echoes what is typed now.
   bool Echoes() const;
   // Waits (at most 20 s) until the terminal's echo is `on`.

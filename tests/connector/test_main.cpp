@@ -1,5 +1,6 @@
 // GUI test binary: the shared GUI start-up with a private home, the toolkit's log collected in
-// CapturedLog(), and every message box or file dialog that a test does not answer itself failing it.
+// CapturedLog(), every message box or file dialog that a test does not answer itself failing it, and
+// progress dialogs answered without showing.
 
 #include "ConnectorTestSupport.h"
 
@@ -30,6 +31,8 @@ void InstallFailingDialogHandlers() {
     ADD_FAILURE() << "unexpected file dialog";
     return false;
   });
+  // A slow transfer in a test that does not watch its progress goes on without a dialog.
+  ui::SetProgressDialogHandler([](int, const wxString&) { return true; });
 }
 
 int main(int argc, char** argv) {

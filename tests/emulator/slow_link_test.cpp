@@ -18,12 +18,12 @@
 #include "ComGuiCodes.h"
 #include "EmulatorProcess.h"
 #include "NetNamespaces.h"
+#include "ShapedLink.h"
 #include "TempFolder.h"
 
 namespace {
 
 using trellis::test::EmulatorProcess;
-using trellis::test::NetNamespaces;
 
 constexpr size_t kProfileBytes = 4u << 20;
 
@@ -52,29 +52,6 @@ std::set<std::string> Files(const std::string& root) {
   return out;
 }
 
-// A namespace whose loopback is shaped to `rate`; Skip() says why none could be made.
-struct ShapedLink {
-  explicit ShapedLink(const char* rate) : ns("slow") {
-    unavailable = trellis::test::NamespacesUnavailable();
-    if (!unavailable.empty()) return;
-    name = ns.Add("s");
-    // A frame larger than the bucket would never pass: loopback gets an Ethernet-sized MTU.
-    ns.Ip(name, "link set lo mtu 1500");
-    ns.Ip(name, "link set lo up");
-    if (!ns.Ok()) {
-      unavailable = "no network namespace: " + ns.Error();
-      return;
-    }
-    int status = -1;
-    const std::string out = trellis::test::RunCommandIn(
-        name, std::string("tc qdisc add dev lo root tbf rate ") + rate + " burst 64kb latency 200ms 2>&1", &status);
-    if (status != 0) unavailable = "no traffic shaping (tc tbf, module sch_tbf): " + out;
-  }
-  NetNamespaces ns;
-  std::string name;
-  std::string unavailable;
-};
-
 struct Progress {
   std::function<int(uint64_t done, uint64_t total)> fn;
   static int32_t Call(void* self, uint64_t done, uint64_t total) {
@@ -85,7 +62,7 @@ struct Progress {
 class SlowLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!link_.unavailable.empty()) GTEST_SKIP() << link_.unavailable;
+    if (!link_.Unavailable().empty()) GTEST_SKIP() << link_.Unavailable();
     profile_ = temp_.File("profile.icc");
     std::string bytes(kProfileBytes, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);

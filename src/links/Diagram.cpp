@@ -64,7 +64,8 @@ DiagramGeometry LayoutDiagram(const Chromaticity* profile, double width, double 
   g.height = height;
   const double margin = 8.0;
   const double axisRoom = 28.0;
-  const Frame f{margin + axisRoom, margin, width - 2 * margin - axisRoom, height - 2 * margin - axisRoom};
+  // Room on the right for the last tick's label, which is centred on the plot's edge.
+  const Frame f{margin + axisRoom, margin, width - 2 * margin - axisRoom - 12.0, height - 2 * margin - axisRoom};
   if (f.plotWidth <= 0 || f.plotHeight <= 0) return g;
   for (int i = 1; i <= 4; ++i) {
     const double x = 0.2 * i;

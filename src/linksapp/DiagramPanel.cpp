@@ -16,7 +16,7 @@ wxEND_EVENT_TABLE()
 DiagramPanel::DiagramPanel(wxWindow* parent, wxWindowID id)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(260, 260), wxFULL_REPAINT_ON_RESIZE) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  SetMinSize(wxSize(200, 200));
+  SetMinSize(wxSize(260, 260));
 }
 
 DiagramPanel::~DiagramPanel() = default;

@@ -223,6 +223,9 @@ void LinksPanel::FillList() {
       list->InsertItem(static_cast<long>(row), Cell(l, 0));
       for (int c = 1; c < kColumnCount; ++c) list->SetItem(static_cast<long>(row), c, Cell(l, c));
     }
+    for (int c = 0; c < kColumnCount; ++c) {
+      list->SetColumnWidth(c, m_shown.empty() ? wxLIST_AUTOSIZE_USEHEADER : wxLIST_AUTOSIZE);
+    }
     if (!m_shown.empty()) list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   }

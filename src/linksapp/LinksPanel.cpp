@@ -31,8 +31,11 @@ wxString Heading(const wxString& label) {
   wxString text = label;
   text.Trim();
   if (!text.empty() && (text.Last() == wxUniChar(':') || text.Last() == wxUniChar(0xFF1A))) text.RemoveLast();
-  // French sets a blank before its colon.
-  return text.Trim();
+  // French sets a blank before its colon, often a no-break one.
+  while (!text.empty() && (wxIsspace(text.Last()) || text.Last() == wxUniChar(0xA0) || text.Last() == wxUniChar(0x202F))) {
+    text.RemoveLast();
+  }
+  return text;
 }
 
 wxString ColumnHeading(int column) {

@@ -15,6 +15,8 @@
 #include "KeyboardWalk.h"
 #include "LinksSession.h"
 #include "LinkList.h"
+#include "LocalizationDictionary.h"
+#include "SystemLanguage.h"
 #include "LinksFrame.h"
 #include "LinksPanel.h"
 #include "OrvInstaller.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
+#include <wx/intl.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -283,6 +286,46 @@ TEST(LinksServerChoice, ConnectionsFileAndNamedServers) {
     EXPECT_EQ(s.host, wxString::FromUTF8(c.host)) << c.text;
     EXPECT_EQ(s.port, c.port) << c.text;
     EXPECT_EQ(s.password, wxString::FromUTF8(c.password)) << c.text;
+  }
+}
+
+// In other languages: headings are the labels without their colon (French sets a blank before it,
+// Chinese writes a full-width one), and the window's texts come from the dictionary.
+TEST(LinksWindowLanguages, HeadingsAndMessagesFromTheDictionary) {
+  struct Case {
+    const char* locale;
+    const char* stateHeading;
+    const char* printerHeading;
+    const char* status;
+  } cases[] = {
+      {"fr_FR", "État", "Nom de l’imprimante", "Ce serveur ne peut pas lister ses liens de profil."},
+      {"zh_CN", "状态", "", "此服务器无法列出其配置文件链接。"},
+      {"en_GB", "State", "Printer name", "This server cannot list its profile links."},
+  };
+  LocalizationDictionary& dictionary = LocalizationDictionary::Instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const wxLanguageInfo* info = wxLocale::FindLanguageInfo(wxString::FromUTF8(c.locale));
+    ASSERT_NE(info, nullptr);
+    const DictionaryLanguages chosen = ChooseDictionaryLanguages(Wx28LanguageCode(info->Language));
+    dictionary.SetLanguages(chosen.primary, chosen.fallback);
+    ASSERT_EQ(dictionary.LoadEntries(DictionaryBasePath(wxS(TRELLIS_BIN_DIR))), LocalizationDictionary::Loaded);
+    LinksServer remote;
+    remote.host = wxS("192.0.2.9");  // never contacted: a remote server is refused before any connection
+    auto* frame = new LinksFrame(wxString::FromUTF8(TRELLIS_BIN_DIR "/"), remote);
+    auto* list = wxDynamicCast(frame->FindWindow(kIdLinksList), wxListCtrl);
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(list->GetColumn(kColumnState, column));
+    EXPECT_EQ(std::string(column.GetText().utf8_str()), c.stateHeading);
+    if (*c.printerHeading) {
+      ASSERT_TRUE(list->GetColumn(kColumnPrinter, column));
+      EXPECT_EQ(std::string(column.GetText().utf8_str()), c.printerHeading);
+    }
+    EXPECT_EQ(std::string(wxDynamicCast(frame->FindWindow(kIdLinksStatus), wxStaticText)->GetLabel().utf8_str()),
+              c.status);
+    frame->Destroy();
+    trellis::test::RunIdle();
   }
 }
 

@@ -85,6 +85,19 @@ write_two_server_connections() {
 XML
 }
 
+# close_window WINDOW PID: closes the window with Alt+F4 as a user would, and once more when the
+# process PID has not ended 5 s later (under load the window manager now and then misses the first).
+close_window() {
+  local attempt
+  for attempt in 1 2; do
+    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 2>/dev/null
+    for _ in $(seq 50); do
+      kill -0 "$2" 2>/dev/null || return 0
+      sleep 0.1
+    done
+  done
+}
+
 # Ends the background processes whose ids the sourcing script collected in its array `pids`, and
 # waits for them, so that nothing it started outlives it.
 stop_started() {

@@ -122,7 +122,7 @@ start() {
 
 # stop: closes the main window by its keys and waits for the program and the emulator to end.
 stop() {
-  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 2>/dev/null
+  close_window "$1" "$trellis"
   wait_end "$trellis"
   [ "$status" = 0 ] || fail "$2: the program ended with $status"
   kill "$emulator" 2>/dev/null

@@ -105,7 +105,7 @@ journey() {
   sent=$(grep -o 'bytes sent: [0-9]*' "$work/emulator.log" | tail -1 | awk '{print $3}')
   [ "${sent:-0}" -ge 6000 ] || fail "identity $identity: only ${sent:-no} bytes of the ticket reached the program"
 
-  xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4 2>/dev/null
+  close_window "$main" "$trellis"
   wait_end "$trellis"
   [ "$status" = 0 ] || fail "identity $identity: the program ended with $status"
   kill "$emulator"

@@ -20,11 +20,11 @@ quiet cmake --build build -j"$jobs"
 cd build
 ctest --output-on-failure -j"$jobs"
 
-# The tests of the server session, its library and emulator, the capability lists, the command line,
+# The tests of the server session, its library and emulator, the capability lists, the command line, the links model,
 # the login dialog, the debug log and the saved files once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build of their own.
 # Leaks inside the GUI toolkit's own libraries are suppressed (scripts/lsan.supp); ours are not.
-sanitized="text_tests xml_tests connections_tests session_tests emulator_tests connector_tests capability_tests cli_tests login_tests log_tests"
+sanitized="text_tests xml_tests connections_tests session_tests emulator_tests connector_tests capability_tests cli_tests links_tests login_tests log_tests"
 cd "$here"
 quiet cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIS_SANITIZE=ON -DTRELLIS_BENCH=OFF
 # shellcheck disable=SC2086

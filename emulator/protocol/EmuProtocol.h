@@ -43,6 +43,9 @@ enum Opcode : uint8_t {
   kOpObjects = 9,   // several objects, the reply streamed over frames (TicketObject.h)
   kOpTransfer = 10, // one piece of a pipelined transfer of one or more files (TransferPiece)
   kOpAbort = 11,    // takes back a transfer: its unfinished files and those it stored
+  kOpList = 12,       // one folder's entries (FolderMessages.h)
+  kOpReadFiles = 13,  // several files whole, bounded in size (FolderMessages.h)
+  kOpRemove = 14,     // one .orv or .icc file of the paper-profile folder (FolderMessages.h)
 };
 
 // Result of a decode or encode step.
@@ -70,6 +73,8 @@ enum EmuStatus : int32_t {
   kStatusUnknownOpcode = 8,
   kStatusRejected = 9,  // the server checked the file's content and refused it
   kStatusDiscarded = 10,  // a transfer piece after an earlier failure in its transfer: not taken
+  kStatusNotFound = 11,   // no such file or folder
+  kStatusOverTotal = 12,  // a file not read: the reply's total was reached; ask for it again
 };
 
 // Value types as the ticket reads name them.

@@ -122,6 +122,30 @@ bool RootFolder::MakeFolders(const std::string& relative) {
   return true;
 }
 
+namespace {
+
+int OpenStatus(int error) {
+  if (error == ENOENT) return emuproto::kStatusNotFound;
+  return error == ELOOP || error == ENOTDIR ? emuproto::kStatusPathRefused : emuproto::kStatusIoError;
+}
+
+}  // namespace
+
+int RootFolder::OpenExistingFolder(const std::string& serverPath, int& fd) const {
+  fd = -1;
+  std::vector<std::string> parts;
+  if (fd_ < 0 || !Split(serverPath, parts)) return emuproto::kStatusPathRefused;
+  fd = OpenFolder(parts, parts.size(), false);
+  return fd >= 0 ? emuproto::kStatusOk : OpenStatus(errno);
+}
+
+int RootFolder::OpenParent(const std::string& serverPath, int& dirFd, std::vector<std::string>& parts) const {
+  dirFd = -1;
+  if (fd_ < 0 || !Split(serverPath, parts)) return emuproto::kStatusPathRefused;
+  dirFd = OpenFolder(parts, parts.size() - 1, false);
+  return dirFd >= 0 ? emuproto::kStatusOk : OpenStatus(errno);
+}
+
 int RootFolder::BeginUpload(const std::string& serverPath, Upload& upload) {
   upload.Abort();
   std::vector<std::string> parts;

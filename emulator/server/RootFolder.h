@@ -59,6 +59,17 @@ class RootFolder {
   // Starts writing serverPath (absolute inside the root, or relative to it) into upload.
   int BeginUpload(const std::string& serverPath, Upload& upload);
 
+  // For reads and removals, confined as uploads are but creating nothing. Status values as above,
+  // kStatusNotFound for a missing folder on the way.
+  // The components of serverPath below the root; false when an upload there would be refused.
+  bool Components(const std::string& serverPath, std::vector<std::string>& parts) const {
+    return Split(serverPath, parts);
+  }
+  // Opens the folder serverPath names (read-only, the caller closes fd).
+  int OpenExistingFolder(const std::string& serverPath, int& fd) const;
+  // Opens the folder holding the file serverPath names; parts: all its components.
+  int OpenParent(const std::string& serverPath, int& dirFd, std::vector<std::string>& parts) const;
+
  private:
   // Splits serverPath into components below the root; false when it would leave the root, or when
   // it names a folder rather than a file (a trailing "/", or "." as last component).

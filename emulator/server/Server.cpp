@@ -17,6 +17,7 @@
 
 #include "ControlChars.h"
 #include "DiscoveryResponder.h"
+#include "FolderRequests.h"
 #include "EmuProtocol.h"
 #include "TicketObject.h"
 #include "platform.h"
@@ -393,7 +394,8 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
   }
   const bool pipelined = opcode == kOpObjects || opcode == kOpTransfer || opcode == kOpAbort;
   if (opcode != kOpLogout && opcode != kOpRead && opcode != kOpBatchRead && opcode != kOpEnumerate &&
-      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch) && !(pipelined && options_.pipelining)) {
+      opcode != kOpUpload && !(opcode == kOpObject && options_.objectFetch) && !(pipelined && options_.pipelining) &&
+      !(IsFolderOpcode(opcode) && options_.folders)) {
     EncodeStatusReply(seq, opcode, kStatusUnknownOpcode, out);
     return;
   }
@@ -496,6 +498,14 @@ void Server::HandleFrame(Connection& c, uint8_t opcode, uint32_t seq, const uint
       EncodeStatusReply(seq, opcode,
                         DecodeAbort(p, n, req) != kOk ? static_cast<int>(kStatusMalformed) : c.transfers.Abort(req.transfer),
                         out);
+      return;
+    }
+    case kOpList:
+    case kOpReadFiles:
+    case kOpRemove: {
+      Value paper;
+      const bool known = description_.Read(0, 0, "System/Folders/PaperProfiles", kText, -1, paper);
+      AnswerFolderRequest(root_, known ? paper.text : std::string(), opcode, seq, p, n, out);
       return;
     }
     default:

@@ -37,6 +37,8 @@ struct ServerOptions {
   // False: the multi-object fetch and the pipelined transfer (opcodes 9 to 11) are answered as
   // unknown opcodes, as by a server that predates them.
   bool pipelining = true;
+  // False: the folder requests (opcodes 12 to 14) are answered as unknown opcodes.
+  bool folders = true;
   // Test hook: the uploads begun with these numbers (1 = the first this process takes, over all
   // connections) fail with an I/O error and store nothing.
   std::set<uint64_t> failUploads;

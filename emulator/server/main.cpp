@@ -40,7 +40,7 @@ void Usage() {
                "                        [--bind ADDR] [--discovery] [--discovery-port N]\n"
                "                        [--idle-timeout-ms N] [--max-clients N]\n"
                "                        [--reply-delay-ms N] [--reply-delay OPCODE=N]... [--no-object-fetch]\n"
-               "                        [--no-pipelining]\n"
+               "                        [--no-pipelining] [--no-folders]\n"
                "                        [--fail-upload N]...\n"
                "       trellis-emulator --write-large-description FILE [--printers N] [--media N]\n"
                "                        [--resolutions N]\n");
@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (a == "--discovery") {
       options.discovery = true;
+      continue;
+    }
+    if (a == "--no-folders") {
+      options.folders = false;
       continue;
     }
     if (a == "--no-pipelining") {

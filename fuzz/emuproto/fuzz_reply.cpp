@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EmuProtocol.h"
+#include "FolderMessages.h"
 #include "TicketObject.h"
 
 using namespace emuproto;
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t selector = data[0];
   const uint8_t* p = data + 1;
   const size_t n = size - 1;
-  switch (selector % 8) {
+  switch (selector % 10) {
     case 0: {
       LoginReply r;
       if (DecodeLoginReply(p, n, r) == kOk) {
@@ -105,6 +106,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t expected = 0;
         for (const TicketObject& o : objects) expected += o.keys.size();
         if (keys != expected) std::abort();
+      }
+      break;
+    }
+    case 8: {
+      ListReply r;
+      if (DecodeListReply(p, n, r) == kOk && r.status == kStatusOk) {
+        if (r.total > kMaxListEntries || r.entries.size() > r.total) std::abort();
+        for (const ListEntry& e : r.entries) {
+          if (e.name.empty() || e.name.size() > 255 || e.name.find('/') != std::string::npos || e.kind > kEntryFolder)
+            std::abort();
+        }
+        std::vector<uint8_t> again;
+        size_t written = 0;
+        EncodeListReply(1, r, written, again);
+        ListReply back;
+        if (written != r.entries.size() ||
+            DecodeListReply(again.data() + kHeaderSize, again.size() - kHeaderSize, back) != kOk ||
+            back.entries.size() != r.entries.size())
+          std::abort();
+      }
+      break;
+    }
+    case 9: {
+      ReadFilesReply r;
+      if (DecodeReadFilesReply(p, n, r) == kOk && r.status == kStatusOk) {
+        if (r.files.empty() || r.files.size() > kMaxReadPaths) std::abort();
+        uint64_t total = 0;
+        for (const ReadFile& f : r.files) total += f.bytes.size();
+        if (total > kMaxReadTotalBytes) std::abort();
+        std::vector<uint8_t> again;
+        EncodeReadFilesReply(1, r, again);
+        if (again.size() != n + kHeaderSize || std::memcmp(again.data() + kHeaderSize, p, n) != 0) std::abort();
       }
       break;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EmuProtocol.h"
+#include "FolderMessages.h"
 #include "TicketObject.h"
 
 using namespace emuproto;
@@ -90,6 +91,32 @@ void Payload(uint8_t opcode, const uint8_t* p, size_t n) {
       if (DecodeUpload(p, n, r) == kOk) {
         Check(r.data.size() <= kMaxUploadChunk);
         EncodeUpload(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
+    case kOpList: {
+      ListRequest r;
+      if (DecodeList(p, n, r) == kOk) {
+        Check(r.path.size() <= kMaxKeyBytes);
+        EncodeList(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
+    case kOpReadFiles: {
+      ReadFilesRequest r;
+      if (DecodeReadFiles(p, n, r) == kOk) {
+        Check(!r.paths.empty() && r.paths.size() <= kMaxReadPaths);
+        EncodeReadFiles(1, r, again);
+        Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
+      }
+      break;
+    }
+    case kOpRemove: {
+      RemoveRequest r;
+      if (DecodeRemove(p, n, r) == kOk) {
+        EncodeRemove(1, r, again);
         Check(again.size() == n + kHeaderSize && std::memcmp(again.data() + kHeaderSize, p, n) == 0);
       }
       break;

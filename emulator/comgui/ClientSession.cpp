@@ -5,7 +5,7 @@
 namespace comgui {
 
 ClientSession::ClientSession(int32_t handle, const LoginData& login)
-    : handle_(handle), link_(login), reads_(link_), uploads_(link_) {
+    : handle_(handle), link_(login), reads_(link_), uploads_(link_), folders_(link_) {
   container_.handle = this;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ComGuiApi.h"
+#include "Folders.h"
 #include "Link.h"
 #include "TicketReads.h"
 #include "Uploads.h"
@@ -46,6 +47,7 @@ class ClientSession {
   int32_t Upload(const std::vector<std::pair<std::string, std::string>>& files);
   void SetProgress(ComProgressFn callback, void* userData) { uploads_.SetProgress(callback, userData); }
   int32_t Logout();
+  Folders& FolderCalls() { return folders_; }
 
   std::mutex& Mutex() { return mutex_; }
 
@@ -55,6 +57,7 @@ class ClientSession {
   Link link_;
   TicketReads reads_;
   Uploads uploads_;
+  Folders folders_;
   ComClientContainer container_{};
 };
 

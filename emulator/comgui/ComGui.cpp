@@ -149,6 +149,40 @@ int32_t SetProgress(int32_t id, ComProgressFn callback, void* userData) {
   return 0;
 }
 
+// A server path as uploads take it: present, within the wire's limit.
+bool ServerPathFits(const char* path) {
+  return path && *path && strnlen(path, emuproto::kMaxKeyBytes + 1) <= emuproto::kMaxKeyBytes;
+}
+
+int32_t ListFolder(int32_t id, const char* serverPath, const ComFolderEntry** entries, int32_t* count) {
+  if (!ServerPathFits(serverPath) || !entries || !count) return kErrArgument;
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->FolderCalls().List(serverPath, *entries, *count);
+}
+
+int32_t ReadFiles(int32_t id, int32_t count, const char* const* serverPaths, const ComFileData** files) {
+  if (count < 1 || !serverPaths || !files) return kErrArgument;
+  std::vector<std::string> paths;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ServerPathFits(serverPaths[i])) return kErrArgument;
+    paths.emplace_back(serverPaths[i]);
+  }
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->FolderCalls().Read(paths, *files);
+}
+
+int32_t RemoveFile(int32_t id, const char* serverPath) {
+  if (!ServerPathFits(serverPath)) return kErrArgument;
+  ClientSession* s = FindById(id);
+  if (!s) return kErrNoSession;
+  std::lock_guard<std::mutex> lock(s->Mutex());
+  return s->FolderCalls().Remove(serverPath);
+}
+
 uint32_t AddressLookup(const char* host, int32_t /*port*/) {
   if (!host) return 0;
   uint32_t address = 0;
@@ -200,6 +234,13 @@ bool TicketServiceWithheld() {
   return value && *value && std::strcmp(value, "0") != 0;
 }
 
+// Test hook: TRELLIS_COMGUI_NO_FOLDERS set (and not "0") leaves the folder entries out of the table,
+// as a library without them would.
+bool FoldersWithheld() {
+  const char* value = std::getenv("TRELLIS_COMGUI_NO_FOLDERS");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 }  // namespace comgui
 
@@ -220,6 +261,11 @@ extern "C" __attribute__((visibility("default"))) int32_t ComGetInterface(ComGui
   if (table->size >= offsetof(ComGuiFunctionTable, setProgress) + sizeof table->setProgress)
     table->setProgress = &SetProgress;
   if (table->size >= offsetof(ComGuiFunctionTable, sendFiles) + sizeof table->sendFiles) table->sendFiles = &SendFiles;
+  if (table->size >= offsetof(ComGuiFunctionTable, removeFile) + sizeof table->removeFile && !FoldersWithheld()) {
+    table->listFolder = &ListFolder;
+    table->readFiles = &ReadFiles;
+    table->removeFile = &RemoveFile;
+  }
   return 0;
 }
 

@@ -119,6 +119,13 @@ void ComGUIManager::Construct(const std::string& libraryFolder, bool systemSearc
   hSTicketInstance = m_pComGUIInterface.pSTicketInstance;
   if (!hSTicketInstance)
     Log(wxS("ComGUIManager::ComGUIManager(): m_pComGUIInterface.pSTicketInstance is NULL\n"));
+  if (!CanListFolders()) {
+    // Taken as a whole: a library with only some of them cannot serve a listing.
+    m_pComGUIInterface.listFolder = nullptr;
+    m_pComGUIInterface.readFiles = nullptr;
+    m_pComGUIInterface.removeFile = nullptr;
+    Log(wxS("ComGUIManager::ComGUIManager(): the library has no folder entries (list, read, remove)\n"));
+  }
 }
 
 ComGUIManager::~ComGUIManager() {

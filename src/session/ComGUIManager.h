@@ -28,7 +28,11 @@ class ComGUIManager {
     // A path or name that does not fit the wire field or the file system: refused, never cut.
     kErrorPathTooLong = -2016,
     // A name, path or batch field holding NUL or another control character.
-    kErrorControlCharacter = -2017
+    kErrorControlCharacter = -2017,
+    // The library or the server has no folder entries (list, read, remove).
+    kErrorNoFolderEntries = -2018,
+    // A folder reply that breaks the entry's rules (a count, size or name out of bounds).
+    kErrorBadFolderReply = -2019
   };
   enum : int { kSlotCount = 2, kDefaultPortKov = 50005, kDefaultPortHarbour = 50205 };
 
@@ -71,6 +75,28 @@ class ComGUIManager {
   // none. A library without the entry never calls it.
   using TransferProgress = std::function<bool(uint64_t done, uint64_t total)>;
   void SetTransferProgress(TransferProgress progress);
+
+  // The server's own folder through the entries after the specified table (found by its size), on
+  // the current slot's session. Paths are UTF-8 server paths, checked as SendTextPair checks text2.
+  // kErrorNoFolderEntries when the library has no such entries or the server does not offer them.
+  bool CanListFolders() const;
+  struct FolderItem {
+    std::string name;  // one component: not empty, ".", ".." nor holding '/'
+    int kind = 0;      // 1 regular file, 2 folder, 0 other
+    uint64_t size = 0;
+    int64_t modified = 0;
+  };
+  // Every entry of the folder; the library's result (kComFolderNotFound for a missing folder).
+  int ListFolder(const std::string& serverPath, std::vector<FolderItem>& out);
+  struct FileItem {
+    int result = 0;  // 0, or the library's code for this file
+    std::string bytes;
+  };
+  // The files whole, one item per path in order; files above maxBytes are refused by result
+  // kErrorBadFolderReply rather than taken.
+  int ReadFiles(const std::vector<std::string>& serverPaths, uint64_t maxBytes, std::vector<FileItem>& out);
+  // 0 only when the server found the file gone.
+  int RemoveFile(const std::string& serverPath);
 
   // Server-ticket reads on the current slot. Keys are narrow UTF-8 paths such as "System/ServerName".
   int GetTicketInt(int objectType, int objectId, const std::string& key, int defaultValue);

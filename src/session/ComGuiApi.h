@@ -85,6 +85,36 @@ typedef int32_t (*ComSetProgressFn)(int32_t session, ComProgressFn callback, voi
 typedef int32_t (*ComSendFilesFn)(int32_t session, int32_t count, const char* const* locals,
                                   const char* const* remotes);
 
+// The server's own folder (entries 41 to 43). Paths are server paths in UTF-8, as uploads take them.
+// Results beside 0 and the codes of text-pair A: these two.
+enum : int32_t {
+  kComFolderNotFound = -115,    // no such file or folder
+  kComFolderNotOffered = -116,  // the server does not offer the request
+};
+// One entry of a listing; the name (one component, at most 255 bytes) belongs to the library.
+struct ComFolderEntry {
+  const char* name;
+  int32_t kind;      // 1 regular file, 2 folder, 0 anything else (a symbolic link too)
+  uint64_t size;     // of a regular file
+  int64_t modified;  // seconds since 1970
+};
+// One file of a read: its result (0, kComFolderNotFound, -107 refused, -112 above the server's
+// limit, -109 the server could not read it whole) and, for 0, its bytes (owned by the library).
+struct ComFileData {
+  int32_t result;
+  uint64_t size;
+  const unsigned char* bytes;
+};
+// Every entry of one folder; *entries stays valid until the session's next folder call.
+typedef int32_t (*ComListFolderFn)(int32_t session, const char* serverPath, const ComFolderEntry** entries,
+                                   int32_t* count);
+// count files whole, pipelined over as few round trips as the server's size limits allow; *files
+// (count of them, in order) stays valid until the session's next folder call.
+typedef int32_t (*ComReadFilesFn)(int32_t session, int32_t count, const char* const* serverPaths,
+                                  const ComFileData** files);
+// Removes one file: 0 only when the server found it gone.
+typedef int32_t (*ComRemoveFileFn)(int32_t session, const char* serverPath);
+
 // Function table (32-bit offsets 0, 4, 8, 12, 16, 40, 52, 56, 64, 68; 156 bytes there), then this
 // build's own entries after the specified ones. The caller sets `size` to the size of the table it
 // passes; the library fills an entry after slot 38 only when that size covers it, and a library
@@ -107,15 +137,19 @@ struct ComGuiFunctionTable {
   // --- after the specified table (slot 39 on) ---
   ComSetProgressFn setProgress;                // slot 39
   ComSendFilesFn sendFiles;                    // slot 40
+  ComListFolderFn listFolder;                  // slot 41
+  ComReadFilesFn readFiles;                    // slot 42
+  ComRemoveFileFn removeFile;                  // slot 43
 };
 
 // The specified part: 156 bytes on 32-bit. A table passed with this size gets no entry after it.
 enum : uintptr_t {
   kComGuiSpecifiedTableSize = 39 * sizeof(void*),
-  kComGuiTableSize = 41 * sizeof(void*),
+  kComGuiTableSize = 44 * sizeof(void*),
 };
 static_assert(offsetof(ComGuiFunctionTable, setProgress) == kComGuiSpecifiedTableSize, "slot 39");
-static_assert(sizeof(ComGuiFunctionTable) == kComGuiTableSize, "41 slots");
+static_assert(sizeof(ComGuiFunctionTable) == kComGuiTableSize, "44 slots");
+static_assert(offsetof(ComGuiFunctionTable, listFolder) == 41 * sizeof(void*), "slot 41");
 static_assert(offsetof(ComGuiFunctionTable, textPairA) == 10 * sizeof(void*), "slot 10");
 static_assert(offsetof(ComGuiFunctionTable, ComGetClientContainer) == 16 * sizeof(void*), "slot 16");
 static_assert(offsetof(ComClientContainer, enumerate) == 7 * sizeof(void*), "slot 7");

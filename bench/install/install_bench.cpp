@@ -1,8 +1,8 @@
 // Install on the sample description through the real ORV.dll, ComGUI.Dll and the emulator on
 // loopback. Local: the time of CreateAndInstallORV, against writing a file of the ORV's size and
-// copying the profile into the same folder, each flushed with fsync. Remote: against uploading the
-// same two files once with SendTextPair. The files of each round are removed between rounds (not
-// timed), so that every Install writes and copies anew.
+// copying the profile into the same folder, each flushed with fsync. Remote: against one upload of the
+// same bytes (the ORV's size and the profile's in one file, one round trip) with SendTextPair. The
+// files of each round are removed between rounds (not timed), so that every Install writes anew.
 
 #include "ComGUIManager.h"
 #include "ConnectorPanel.h"
@@ -140,8 +140,9 @@ void Floor(benchmark::State& state, bool local) {
   const std::string profile = trellis::test::ReadFile(kProfile);
   const std::string orv(9 * 1024, 'x');
   const std::string folder = g_world->myProfiles + "/Harbour Jet 1600 RGB";
-  const std::string orvSource = g_scratch->File("floor.orv");
-  WriteSynced(orvSource, orv);
+  // Remote: the bytes of both files in one upload, one round trip.
+  const std::string bothSource = g_scratch->File("floor.dat");
+  WriteSynced(bothSource, orv + profile);
   double seconds = 0;
   long n = 0;
   for (auto _ : state) {
@@ -153,10 +154,8 @@ void Floor(benchmark::State& state, bool local) {
     if (local) {
       ok = WriteSynced(folder + "/floor.orv", orv) && WriteSynced(folder + "/floor.icc", profile);
     } else {
-      ok = g_world->manager->SendTextPair(wxString::FromUTF8(orvSource),
-                                          wxString::FromUTF8(g_world->myProfiles + "/floor.dat"), false) == 0 &&
-           g_world->manager->SendTextPair(wxString::FromUTF8(kProfile),
-                                          wxString::FromUTF8(g_world->myProfiles + "/floor.icc"), false) == 0;
+      ok = g_world->manager->SendTextPair(wxString::FromUTF8(bothSource),
+                                          wxString::FromUTF8(g_world->myProfiles + "/floor.dat"), false) == 0;
     }
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if (!ok) {

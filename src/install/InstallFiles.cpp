@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -242,7 +243,16 @@ void RemoveStaleFolders(const std::string& tempFolder, const std::string& prefix
 
 PrivateTempFolder::PrivateTempFolder(const wxString& prefix) {
   const wxString tempFolder = wxFileName::GetTempDir();
-  RemoveStaleFolders(FileSystemName(tempFolder), FileSystemName(prefix));
+  // Reading a temporary folder of many entries costs more than a whole remote install: a process
+  // sweeps at its first install and then at most once a minute.
+  static bool swept = false;
+  static std::chrono::steady_clock::time_point lastSweep;
+  const auto now = std::chrono::steady_clock::now();
+  if (!swept || now - lastSweep >= std::chrono::minutes(1)) {
+    swept = true;
+    lastSweep = now;
+    RemoveStaleFolders(FileSystemName(tempFolder), FileSystemName(prefix));
+  }
   std::string pattern = FileSystemName(tempFolder + wxS("/") + prefix + wxS("XXXXXX"));
   if (pattern.empty() || pattern.size() >= PATH_MAX) return;
   std::vector<char> buffer(pattern.begin(), pattern.end());

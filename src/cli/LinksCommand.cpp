@@ -1,6 +1,7 @@
 #include "LinksCommand.h"
 
 #include "CapabilityModel.h"
+#include "ComGUIManager.h"
 #include "Chromaticity.h"
 #include "Connection.h"
 #include "Diagram.h"
@@ -12,6 +13,7 @@
 #include "OrvLibrary.h"
 #include "OrvParameterBlock.h"
 #include "Output.h"
+#include "RemoteLinkFolder.h"
 #include "ServerRun.h"
 #include "platform.h"
 
@@ -155,22 +157,24 @@ int OpenLinks(const Options& options, LinkRun& run, bool filterPrinter) {
     PrintError(error);
     return kExitUsage;
   }
-  // Only a server on this computer has a folder the command can read; a remote one would list it
-  // through its library, which has no listing entries.
-  if (!address.IsLocal()) {
-    PrintError("this server cannot list its profile links");
-    return kExitCannotList;
-  }
   int status = LoadReader(run.library);
   if (status != kExitOk) return status;
   status = OpenServer(options, run.server);
   if (status != kExitOk) return status;
-  const std::string root = links::LocalProfilesFolder(*run.server.model);
-  if (root.empty()) {
+  // A server on this computer is read in its folder, as the window installs into it; one elsewhere
+  // through its library's folder entries, where a remote install puts its files.
+  ComGUIManager* manager = run.server.connection.Manager();
+  const std::string root = address.IsLocal() ? links::LocalProfilesFolder(*run.server.model)
+                                             : links::RemoteProfilesFolder(*run.server.model);
+  if (root.empty() || (!address.IsLocal() && (!manager || !manager->CanListFolders()))) {
     PrintError("this server cannot list its profile links");
     return kExitCannotList;
   }
-  run.folder = std::make_unique<links::LocalLinkFolder>(root);
+  if (address.IsLocal()) {
+    run.folder = std::make_unique<links::LocalLinkFolder>(root);
+  } else {
+    run.folder = std::make_unique<links::RemoteLinkFolder>(*manager, root);
+  }
   run.lister = std::make_unique<links::LinkLister>(*run.folder, run.library, *run.server.model);
   const std::string printer = options.Get("printer");
   return ListingStatus(run.lister->List(run.found, filterPrinter && options.Has("printer") ? &printer : nullptr));

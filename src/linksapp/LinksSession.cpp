@@ -9,6 +9,7 @@
 #include "LinkList.h"
 #include "OrvInterface.h"
 #include "OrvLibrary.h"
+#include "RemoteLinkFolder.h"
 #include "TicketReader.h"
 #include "platform.h"
 
@@ -75,8 +76,6 @@ void LinksSession::Close() {
 
 int LinksSession::Open(const LinksServer& server) {
   Close();
-  // Only a server on this computer has a folder this program can read.
-  if (!server.IsLocal()) return kCannotList;
   if (!m_library) {
     m_library = std::make_unique<OrvLibrary>();
     m_library->Load(std::string((m_programFolder + wxS(ORV_LIBRARY_NAME)).fn_str()));
@@ -98,9 +97,18 @@ int LinksSession::Open(const LinksServer& server) {
   m_session = std::make_unique<capability::SessionTicketReader>(m_manager.get());
   m_cache = std::make_unique<capability::CachedTicketReader>(*m_session);
   m_model = std::make_unique<capability::CapabilityModel>(*m_cache);
-  const std::string root = links::LocalProfilesFolder(*m_model);
-  if (root.empty()) return kNoFolder;
-  m_folder = std::make_unique<links::LocalLinkFolder>(root);
+  // A server on this computer is read in its folder; one elsewhere through its library's folder
+  // entries, in the folder a remote install writes to.
+  if (server.IsLocal()) {
+    const std::string root = links::LocalProfilesFolder(*m_model);
+    if (root.empty()) return kNoFolder;
+    m_folder = std::make_unique<links::LocalLinkFolder>(root);
+  } else {
+    if (!m_manager->CanListFolders()) return kCannotList;
+    const std::string root = links::RemoteProfilesFolder(*m_model);
+    if (root.empty()) return kNoFolder;
+    m_folder = std::make_unique<links::RemoteLinkFolder>(*m_manager, root);
+  }
   m_lister = std::make_unique<links::LinkLister>(*m_folder, *m_library, *m_model);
   return 0;
 }

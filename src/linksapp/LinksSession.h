@@ -46,7 +46,7 @@ wxString PreferencesFolder();
 class LinksSession {
  public:
   enum : int {
-    kCannotList = -2101,    // a remote server: its library has no listing entries
+    kCannotList = -2101,    // a remote server whose library or server has no folder entries
     kNoReader = -34,        // the profile-link library is missing or cannot read links
     kNoFolder = -2106,      // the server names no paper-profile folder this computer can reach
   };

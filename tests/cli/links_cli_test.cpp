@@ -132,6 +132,11 @@ TEST_F(LinksCliTest, ListsShowsAndRemoves) {
 TEST_F(LinksCliTest, FailuresGiveTheirStatusAndOneLine) {
   TempFolder files("links-cli-files");
   WriteFile(files.File("text.orv"), "not a link\n");
+  trellis::test::EmulatorProcess remote;
+  remote.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
+  remote.AddArguments({"--bind", "127.0.0.2", "--no-folders"});
+  ASSERT_TRUE(remote.Start()) << remote.Error();
+  const std::string unlisted = "127.0.0.2:" + std::to_string(remote.Port());
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -139,10 +144,10 @@ TEST_F(LinksCliTest, FailuresGiveTheirStatusAndOneLine) {
   } cases[] = {
       {{"links"}, 2, "needs --server"},
       {{"links", "--server", server, "extra"}, 2, "takes no operand"},
-      // A remote server: refused before any connection is made.
-      {{"links", "--server", "192.0.2.7"}, 8, "this server cannot list its profile links"},
-      {{"remove", "--server", "192.0.2.7", "x"}, 8, "this server cannot list its profile links"},
-      {{"show", "--server", "192.0.2.7", "x"}, 8, "this server cannot list its profile links"},
+      // A remote server without folder requests (a second loopback address is another computer).
+      {{"links", "--server", unlisted}, 8, "this server cannot list its profile links"},
+      {{"remove", "--server", unlisted, "x"}, 8, "this server cannot list its profile links"},
+      {{"show", "--server", unlisted, "x"}, 8, "this server cannot list its profile links"},
       {{"show", files.File("text.orv")}, 9, "cannot read the link"},
       {{"show", files.File("none.orv")}, 9, "cannot read the link"},
       {{"show", "--server", server, "nosuch"}, 9, "holds no link nosuch"},

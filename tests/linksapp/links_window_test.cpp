@@ -1,7 +1,7 @@
 // The links window on a real server: links made by real installs are listed with their states,
 // sorted and filtered; Remove asks first (answered through the dialog seam) and removes both files;
-// Show in file manager reveals the link; a remote server gets its one message; and trellis-cli's
-// listing of the same server says the same.
+// Show in file manager reveals the link; a remote server without folder requests gets its one
+// message; and trellis-cli's listing of the same server says the same.
 
 #include "Accessibility.h"
 #include "CapabilityModel.h"
@@ -181,8 +181,14 @@ TEST_F(LinksWindowTest, ShowInFileManagerRevealsTheLink) {
   EXPECT_EQ(revealed, std::vector<std::string>{Folder() + kPrefix + "Beta_051217_143000.orv"});
 }
 
-TEST_F(LinksWindowTest, ARemoteServerCannotBeListed) {
-  wxDynamicCast(frame->FindWindow(kIdLinksServer), wxTextCtrl)->SetValue(wxS("192.0.2.7"));
+TEST_F(LinksWindowTest, ARemoteServerWithoutFolderRequestsCannotBeListed) {
+  // A second loopback address is another computer to the program.
+  trellis::test::EmulatorProcess remote;
+  remote.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
+  remote.AddArguments({"--bind", "127.0.0.2", "--no-folders"});
+  ASSERT_TRUE(remote.Start()) << remote.Error();
+  wxDynamicCast(frame->FindWindow(kIdLinksServer), wxTextCtrl)
+      ->SetValue(wxString::Format(wxS("127.0.0.2:%d"), remote.Port()));
   Press(kIdLinksConnect);
   EXPECT_EQ(List()->GetItemCount(), 0);
   EXPECT_EQ(wxDynamicCast(frame->FindWindow(kIdLinksStatus), wxStaticText)->GetLabel(),
@@ -302,6 +308,11 @@ TEST(LinksWindowLanguages, HeadingsAndMessagesFromTheDictionary) {
       {"zh_CN", "状态", "", "此服务器无法列出其配置文件链接。"},
       {"en_GB", "State", "Printer name", "This server cannot list its profile links."},
   };
+  // A server on another computer (a second loopback address) without folder requests.
+  trellis::test::EmulatorProcess unlisted;
+  unlisted.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
+  unlisted.AddArguments({"--bind", "127.0.0.2", "--no-folders"});
+  ASSERT_TRUE(unlisted.Start()) << unlisted.Error();
   LocalizationDictionary& dictionary = LocalizationDictionary::Instance();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -311,7 +322,8 @@ TEST(LinksWindowLanguages, HeadingsAndMessagesFromTheDictionary) {
     dictionary.SetLanguages(chosen.primary, chosen.fallback);
     ASSERT_EQ(dictionary.LoadEntries(DictionaryBasePath(wxS(TRELLIS_BIN_DIR))), LocalizationDictionary::Loaded);
     LinksServer remote;
-    remote.host = wxS("192.0.2.9");  // never contacted: a remote server is refused before any connection
+    remote.host = wxS("127.0.0.2");
+    remote.port = unlisted.Port();
     auto* frame = new LinksFrame(wxString::FromUTF8(TRELLIS_BIN_DIR "/"), remote);
     auto* list = wxDynamicCast(frame->FindWindow(kIdLinksList), wxListCtrl);
     wxListItem column;

@@ -17,6 +17,11 @@ constexpr size_t kObjectBytesLimit = 256u << 20;
 // One object larger than this is taken for a broken answer (the largest real ones are a few MB).
 constexpr size_t kMaxObjectBytes = 64u << 20;
 
+// The types a program reads whole at start-up: the server's own (0), the printers' capabilities (5)
+// and the printers (7). Only these come whole at their first touch; a server may hold any number of
+// jobs (2, 3) of which a program reads few, so those come one object at a time.
+bool FetchedWhole(int32_t type) { return type == 0 || type == 5 || type == 7; }
+
 }  // namespace
 
 TicketReads::TicketReads(Link& link) : link_(link) {
@@ -126,7 +131,7 @@ const emuproto::TicketObject* TicketReads::Object(int32_t type, int32_t id, int&
   if (it != objects_.end()) return &it->second;
   if (pipelining_) {
     auto ids = objectIds_.find(type);
-    if (ids == objectIds_.end() && type >= 0 && type <= 49) {
+    if (ids == objectIds_.end() && FetchedWhole(type)) {
       // The first touch of a type brings all of it.
       result = FetchType(type);
       if (result != 0) return nullptr;
@@ -333,7 +338,8 @@ int32_t TicketReads::Enumerate(ComEnumCallback callback, void* userData, int32_t
   std::vector<int32_t> fetched;
   const std::vector<int32_t>* ids = &fetched;
   auto known = objectIds_.find(type);
-  if (known == objectIds_.end() && cacheEnabled_ && objectFetch_ && pipelining_ && FetchType(type) == 0) {
+  const bool whole = cacheEnabled_ && objectFetch_ && pipelining_ && FetchedWhole(type);
+  if (known == objectIds_.end() && whole && FetchType(type) == 0) {
     known = objectIds_.find(type);
   }
   if (known != objectIds_.end()) {
@@ -342,8 +348,8 @@ int32_t TicketReads::Enumerate(ComEnumCallback callback, void* userData, int32_t
     int r = FetchObjectIds(type, fetched);
     if (r != 0) return r;
     if (cacheEnabled_) ids = &(objectIds_[type] = std::move(fetched));
-    // A program enumerates a type to read its objects: they all come now, in one more round trip.
-    if (cacheEnabled_ && objectFetch_ && pipelining_) {
+    // A program enumerates such a type to read its objects: they all come now, in one more round trip.
+    if (whole) {
       std::vector<int32_t> missing;
       std::set<int32_t> seen;
       for (int32_t id : *ids) {

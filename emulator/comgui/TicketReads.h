@@ -4,10 +4,12 @@
 //
 // The server's ticket does not change while it runs, so objects are fetched whole and every read
 // is answered from the copy, by the same rule the server applies (TicketObject). The first touch of
-// an object type, an enumeration or a read, fetches every object of that type with their ids in
-// one round trip: one multi-object request, its reply streamed over as many frames as its bytes
-// need. Once the ids of a type are known, an id not among them is answered "not delivered"
-// without the server, and an object dropped since is fetched alone. A server that does not know the multi-object
+// a type read whole at start-up (0, 5 and 7), an enumeration or a read, fetches every object of that
+// type with their ids in one round trip: one multi-object request, its reply streamed over as many
+// frames as its bytes need. Other types (jobs, which a server may hold by the thousand) come one
+// object at a time, and their enumeration brings the ids alone. Once the ids of a type are known, an
+// id not among them is answered "not delivered" without the server, and an object dropped since is
+// fetched alone. A server that does not know the multi-object
 // fetch gets the whole-object fetch (opcode 8) per object; one that knows neither, and keys too
 // large for a frame, are read value by value, and those answers (delivered or not) are kept too.
 // Texts handed out point into the copies and stay valid at least until the next read on the

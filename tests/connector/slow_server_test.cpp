@@ -1,5 +1,5 @@
 // A server that answers, but slowly: a printer pick keeps the window busy no longer than the call
-// budget, however slow each answer is, and fills its lists whenever the answers come within it.
+// budget and fills its lists whenever the answers come within it; later picks wait on nothing.
 
 #include "ConnectorTestSupport.h"
 #include "PropertiesConnector.h"
@@ -67,11 +67,12 @@ TEST_P(SlowServerTest, PickStaysWithinTheBudget) {
   PumpEvents(10);
 }
 
-// 2 s answers: the first pick's one exchange fits the budget; the second has only 0.5 s left of it,
-// times out, and leaves its lists at their placeholders.
+// The first pick's one exchange brings every printer's capabilities, so the second needs no server
+// however slow it is. (Answers slower than the budget fail the login itself; the library's tests
+// cover reads cut off at the budget.)
 INSTANTIATE_TEST_SUITE_P(ReplyDelays, SlowServerTest,
-                         ::testing::Values(SlowCase{0, true, true, 0}, SlowCase{1000, true, true, 1000},
-                                           SlowCase{2000, true, false, kCallBudgetMs - 2000}),
+                         ::testing::Values(SlowCase{0, true, true, 0}, SlowCase{1000, true, true, 0},
+                                           SlowCase{2000, true, true, 0}),
                          [](const ::testing::TestParamInfo<SlowCase>& info) {
                            return "Delay" + std::to_string(info.param.replyDelayMs) + "ms";
                          });

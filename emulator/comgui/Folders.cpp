@@ -1,5 +1,7 @@
 #include "Folders.h"
 
+#include <algorithm>
+
 #include "ComGuiCodes.h"
 #include "EmuProtocol.h"
 #include "FolderMessages.h"
@@ -71,14 +73,24 @@ int32_t Folders::Read(const std::vector<std::string>& paths, const ComFileData*&
   if (!link_.IsOpen()) return kErrNoSession;
   std::vector<size_t> wanted(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) wanted[i] = i;
+  // Files per request: as many as a request takes at first; then as many as the sizes read so far
+  // say fit one reply, so that the files a reply's total left out come in the next round trip.
+  size_t perRequest = emuproto::kMaxReadPaths;
+  uint64_t readBytes = 0;
+  uint64_t readFiles = 0;
   // Bounded: each round settles at least the first file of every request.
   while (!wanted.empty()) {
+    if (readFiles > 0) {
+      const uint64_t average = readBytes / readFiles + 1;
+      perRequest = static_cast<size_t>(std::max<uint64_t>(
+          1, std::min<uint64_t>(emuproto::kMaxReadPaths, emuproto::kMaxReadTotalBytes / average)));
+    }
     std::vector<std::vector<uint8_t>> frames;
     std::vector<std::vector<size_t>> asked;
-    for (size_t start = 0; start < wanted.size(); start += emuproto::kMaxReadPaths) {
+    for (size_t start = 0; start < wanted.size(); start += perRequest) {
       emuproto::ReadFilesRequest req;
       asked.emplace_back();
-      for (size_t k = start; k < wanted.size() && k < start + emuproto::kMaxReadPaths; ++k) {
+      for (size_t k = start; k < wanted.size() && k < start + perRequest; ++k) {
         req.paths.push_back(paths[wanted[k]]);
         asked.back().push_back(wanted[k]);
       }
@@ -105,6 +117,10 @@ int32_t Folders::Read(const std::vector<std::string>& paths, const ComFileData*&
           continue;
         }
         files_[mine[k]].result = FolderStatusToCode(f.status);
+        if (f.status == emuproto::kStatusOk) {
+          readBytes += f.bytes.size();
+          ++readFiles;
+        }
         bytes_[mine[k]] = std::move(f.bytes);
       }
       return 1;

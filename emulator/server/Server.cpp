@@ -194,6 +194,13 @@ void Server::Run(int wakeFd) {
       if (c->fd < 0) continue;
       Release(*c, now);
       if (c->outPos < c->out.size()) WriteTo(*c);
+      // Requests that arrived while too many replies waited are taken once there is room again: the
+      // client may have sent them all and wait for their replies without sending more.
+      if (!c->in.empty() && !c->closeAfterFlush && MayRead(*c)) {
+        ProcessFrames(*c);
+        Release(*c, NowMs());
+        if (c->outPos < c->out.size()) WriteTo(*c);
+      }
     }
     for (size_t i = connections_.size(); i-- > 0;) {
       Connection& c = *connections_[i];

@@ -43,8 +43,11 @@ class Peer {
   }
   ~Peer() { close(fd_); }
   bool Connected() const { return connected_; }
+  // Sends the request (none when empty) and takes the next reply frame.
   bool Ask(const std::vector<uint8_t>& request, std::vector<uint8_t>& payload) {
-    if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return false;
+    if (!request.empty() &&
+        send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+      return false;
     uint8_t header[emuproto::kHeaderSize];
     emuproto::FrameHeader h;
     if (!Recv(header, sizeof header) || emuproto::DecodeHeader(header, sizeof header, h) != emuproto::kOk) return false;
@@ -258,6 +261,41 @@ TEST_F(FolderRequests, ListingAndReadsAreWholeOrRefused) {
   EXPECT_EQ(read.files[2].status, kStatusOk);
   EXPECT_EQ(read.files[2].bytes, "link a");
   EXPECT_EQ(read.files[3].status, kStatusNotFound);
+}
+
+// Replies held back with more than the server lets wait (4 MiB): the requests sent together are all
+// answered, those behind taken once the first replies have left.
+TEST(FolderRequestsPipelined, RequestsBeyondTheWaitingBoundAreAllAnswered) {
+  TempFolder temp("folders-pipelined");
+  const std::string root = temp.File("root");
+  const std::string big(900 * 1024, 'b');
+  trellis::test::WriteFile(root + "/" + kLinks + "/big.icc", big);
+  EmulatorProcess emu;
+  emu.SetDescriptionXml(kDescription);
+  emu.SetRoot(root);
+  emu.AddArguments({"--reply-delay-ms", "20"});
+  ASSERT_TRUE(emu.Start()) << emu.Error();
+  Peer peer(emu.Port());
+  ASSERT_TRUE(peer.LogIn());
+  constexpr int kRequests = 7;
+  std::vector<uint8_t> all;
+  for (int i = 0; i < kRequests; ++i) {
+    emuproto::EncodeReadFiles(peer.Seq(), {{std::string(kLinks) + "/big.icc"}}, all);
+  }
+  std::vector<uint8_t> first;
+  ASSERT_TRUE(peer.Ask(all, first));
+  std::vector<std::vector<uint8_t>> replies{first};
+  for (int i = 1; i < kRequests; ++i) {
+    replies.emplace_back();
+    ASSERT_TRUE(peer.Ask({}, replies.back())) << i;
+  }
+  for (const auto& payload : replies) {
+    emuproto::ReadFilesReply r;
+    ASSERT_EQ(emuproto::DecodeReadFilesReply(payload.data(), payload.size(), r), emuproto::kOk);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files[0].status, emuproto::kStatusOk);
+    EXPECT_EQ(r.files[0].bytes.size(), big.size());
+  }
 }
 
 TEST(FolderRequestsOff, AServerWithoutThemAnswersUnknownOpcode) {

@@ -40,10 +40,11 @@ int32_t Folders::List(const std::string& path, const ComFolderEntry*& entries, i
       if (emuproto::DecodeListReply(p, n, rep) != emuproto::kOk) return kErrProtocol;
       status = FolderStatusToCode(rep.status);
       if (status != 0) return 1;
-      // A folder that changed between two requests of one listing is listed again from the start.
+      // A folder that changed between two requests of one listing gives no listing; the caller may ask again.
       if (round > 0 && rep.total != total) return kErrServerIo;
       total = rep.total;
-      if (all.size() + rep.entries.size() > total) return kErrProtocol;
+      // A reply that brings nothing while entries remain would never end the listing.
+      if (all.size() + rep.entries.size() > total || (rep.entries.empty() && all.size() < total)) return kErrProtocol;
       for (emuproto::ListEntry& e : rep.entries) all.push_back(std::move(e));
       return 1;
     });
@@ -51,7 +52,6 @@ int32_t Folders::List(const std::string& path, const ComFolderEntry*& entries, i
     if (run != 0) return run;
     if (status != 0) return status;
     if (all.size() >= total) break;
-    if (round > 0 && all.empty()) return kErrProtocol;
   }
   if (all.size() != total) return kErrProtocol;
   names_.reserve(all.size());

@@ -107,6 +107,18 @@ void DecodeResolution(int data, double& x, double& y) {
   x = data / kResolutionKeyBase;
 }
 
+const char* LevelName(int level) {
+  switch (level) {
+    case kLevelPrinter: return "printer";
+    case kLevelInk: return "ink";
+    case kLevelMediaType: return "media type";
+    case kLevelResolution: return "resolution";
+    case kLevelPrintMode: return "print mode";
+    case kLevelPrintDirection: return "print direction";
+  }
+  return "";
+}
+
 wxString ResolutionText(int x, int y) { return wxString::Format(L"%d x %d dpi", x, y); }
 
 int PrintDirections::ShownSelection() const {

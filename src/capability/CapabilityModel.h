@@ -30,6 +30,9 @@ enum Level : int {
   kLevelPrintDirection = 6
 };
 
+// A level's English name as the command line and the logs give it ("media type"); empty for no level.
+const char* LevelName(int level);
+
 // One list entry: the text shown and the integer carried as client data.
 struct Item {
   wxString text;

@@ -28,22 +28,10 @@ namespace {
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
-const char* LevelName(int level) {
-  switch (level) {
-    case capability::kLevelPrinter: return "printer";
-    case capability::kLevelInk: return "ink";
-    case capability::kLevelMediaType: return "media type";
-    case capability::kLevelResolution: return "resolution";
-    case capability::kLevelPrintMode: return "print mode";
-    case capability::kLevelPrintDirection: return "print direction";
-  }
-  return "";
-}
-
 class TextTree : public capability::ConditionVisitor {
  public:
   void Enter(int level, const capability::Item& item, bool isDefault) override {
-    PrintLine(stdout, std::string(static_cast<size_t>(level - 1) * 2, ' ') + LevelName(level) + ": " +
+    PrintLine(stdout, std::string(static_cast<size_t>(level - 1) * 2, ' ') + capability::LevelName(level) + ": " +
                           Utf8(item.text) + (isDefault ? " [default]" : ""));
   }
   void Leave(int) override {}
@@ -55,7 +43,7 @@ class JsonTree : public capability::ConditionVisitor {
   void Enter(int level, const capability::Item& item, bool isDefault) override {
     m_json.BeginObject();
     m_json.Key("level");
-    m_json.String(LevelName(level));
+    m_json.String(capability::LevelName(level));
     m_json.Key("name");
     m_json.String(Utf8(item.text));
     m_json.Key("value");

@@ -31,8 +31,6 @@ namespace {
 
 const char* const kOptionNames[6] = {"printer", "ink", "media-type", "resolution", "print-mode",
                                      "print-direction"};
-const char* const kLevelNames[6] = {"printer", "ink", "media type", "resolution", "print mode",
-                                    "print direction"};
 // The fields of a batch line, in file order.
 const char* const kFieldNames[8] = {"printer", "ink",        "media type",      "media name",
                                     "resolution", "print mode", "print direction", "profile"};
@@ -105,8 +103,8 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
       }
       if (!pick) {
         outcome.status = kExitNotAdmitted;
-        outcome.error = std::string(kLevelNames[i]) + " \"" + record.names[i] + "\" is not admitted" + context +
-                        "; admitted: " + Quoted(list.items);
+        outcome.error = std::string(capability::LevelName(level)) + " \"" + record.names[i] + "\" is not admitted" +
+                        context + "; admitted: " + Quoted(list.items);
         return outcome;
       }
     } else if (level == capability::kLevelPrintDirection && list.items.empty()) {
@@ -125,7 +123,8 @@ Outcome InstallOne(const InstallRecord& record, const InstallSettings& settings,
     }
     chosen[i] = *pick;
     capability::Choose(selection, level, *pick, list.items.size());
-    context += std::string(context.empty() ? " for " : ", ") + kLevelNames[i] + " \"" + Utf8(pick->text) + "\"";
+    context += std::string(context.empty() ? " for " : ", ") + capability::LevelName(level) + " \"" +
+               Utf8(pick->text) + "\"";
   }
 
   // The window's verdict on the profile comes before anything is written.

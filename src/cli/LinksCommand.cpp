@@ -32,18 +32,6 @@ namespace {
 
 constexpr double kDiagramSize = 480.0;
 
-const char* LevelName(int level) {
-  switch (level) {
-    case capability::kLevelPrinter: return "printer";
-    case capability::kLevelInk: return "ink";
-    case capability::kLevelMediaType: return "media type";
-    case capability::kLevelResolution: return "resolution";
-    case capability::kLevelPrintMode: return "print mode";
-    case capability::kLevelPrintDirection: return "print direction";
-  }
-  return "";
-}
-
 std::string Fixed(double value, const char* format = "%.4f") {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
@@ -68,7 +56,7 @@ std::vector<std::pair<const char*, std::string>> Columns(const links::Link& l) {
 // Beside the columns: what one link's details show.
 std::vector<std::pair<const char*, std::string>> Details(const links::Link& l) {
   std::vector<std::pair<const char*, std::string>> d = {
-      {"notOffered", LevelName(l.notOfferedLevel)}, {"orvFile", l.orvPath},
+      {"notOffered", capability::LevelName(l.notOfferedLevel)}, {"orvFile", l.orvPath},
       {"profileFile", l.iccPath},                  {"deviceClass", l.facts.deviceClass},
       {"colorSpace", l.facts.colorSpace},          {"version", l.facts.version},
       {"creator", l.facts.creator},                {"date", l.facts.date}};

@@ -135,17 +135,10 @@ struct LinkRun {
 };
 
 int OpenLinks(const Options& options, LinkRun& run, bool filterPrinter) {
-  if (!options.Has("server")) {
-    PrintError(options.command + " needs --server HOST[:PORT]");
-    return kExitUsage;
-  }
   ServerAddress address;
-  std::string error;
-  if (!ParseServer(options.Get("server"), options.Get("kind"), address, error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-  int status = LoadReader(run.library);
+  int status = ServerOption(options, address);
+  if (status != kExitOk) return status;
+  status = LoadReader(run.library);
   if (status != kExitOk) return status;
   status = OpenServer(options, run.server);
   if (status != kExitOk) return status;

@@ -16,17 +16,23 @@ ServerRun::~ServerRun() {
   }
 }
 
-int OpenServer(const Options& options, ServerRun& run) {
+int ServerOption(const Options& options, ServerAddress& address) {
   if (!options.Has("server")) {
     PrintError(options.command + " needs --server HOST[:PORT]");
     return kExitUsage;
   }
-  ServerAddress address;
   std::string error;
   if (!ParseServer(options.Get("server"), options.Get("kind"), address, error)) {
     PrintError(error);
     return kExitUsage;
   }
+  return kExitOk;
+}
+
+int OpenServer(const Options& options, ServerRun& run) {
+  ServerAddress address;
+  if (const int status = ServerOption(options, address); status != kExitOk) return status;
+  std::string error;
   std::string password;
   if (!ReadPassword(password, error)) {
     PrintError(error);

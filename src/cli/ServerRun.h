@@ -27,6 +27,9 @@ struct ServerRun {
   bool stats = false;
 };
 
+// The server the options name (--server, --kind); an exit status, the error already printed.
+int ServerOption(const Options& options, ServerAddress& address);
+
 // Logs in as the options say; an exit status.
 int OpenServer(const Options& options, ServerRun& run);
 

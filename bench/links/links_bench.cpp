@@ -6,10 +6,9 @@
 #include "CachedTicketReader.h"
 #include "CapabilityModel.h"
 #include "ComGUIManager.h"
-#include "EmulatorProcess.h"
 #include "LinkFolder.h"
 #include "LinkList.h"
-#include "OrvInstaller.h"
+#include "LinksBenchServer.h"
 #include "OrvLibrary.h"
 #include "TempFolder.h"
 #include "TicketReader.h"
@@ -36,9 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLinks = 1000;
 
 struct World {
-  trellis::test::EmulatorProcess emulator;
-  std::unique_ptr<ComGUIManager> manager;
-  std::unique_ptr<capability::SessionTicketReader> session;
+  LinksBenchServer server;
   OrvLibrary library;
   std::string root;
   bool ok = false;
@@ -48,47 +45,11 @@ double g_seconds[2] = {};  // listing, floor
 size_t g_listed = 0;
 
 bool SetUpWorld(World& w) {
-  w.emulator.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
-  if (!w.emulator.Start()) return false;
-  w.manager = std::make_unique<ComGUIManager>(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false);
-  const wxString host = wxS("127.0.0.1");
-  int result = w.manager->IsAlive(host, w.emulator.Port(), 0);
-  if (result == 0) result = w.manager->Initialize(0, wxS("admin"), wxS("qorbe"), host, w.emulator.Port(), 0);
-  if (result == 0) result = w.manager->Login(0, wxS("admin"), wxS("qorbe"), host, w.emulator.Port(), 0, 0);
-  if (result != 0) return false;
-  w.session = std::make_unique<capability::SessionTicketReader>(w.manager.get());
-  capability::CapabilityModel model(*w.session);
-  InstallCondition c;
-  c.printerId = 121;
-  c.printerName = wxS("Harbour Jet 2400 RGB");
-  c.printerShortName = model.PrinterShortName(121);
-  c.halftoneVersions = model.HalftoneVersions(121);
-  c.inkValue = 3;
-  c.inkName = wxS("Pigment RGB+");
-  c.mediaTypeId = 21;
-  c.mediaTypeName = wxS("Poster Paper 200g");
-  c.mediaName = wxS("Bench");
-  c.resolutionX = c.resolutionY = 600;
-  c.resolutionText = wxS("600 x 600 dpi");
-  c.printModeValue = 1;
-  c.printModeName = wxS("Production");
-  c.iccProfilePath = wxS("/usr/share/color/icc/sRGB.icc");
-  InstallTarget target;
-  target.programFolder = wxString::FromUTF8(TRELLIS_BIN_DIR "/");
-  const InstallResult installed = InstallOrv(c, target, model, wxDateTime(5, wxDateTime::Dec, 2017, 14, 30, 5));
-  if (installed.code != 0) return false;
+  if (!StartAndInstallOne(w.server, false)) return false;
+  capability::CapabilityModel model(*w.server.session);
   w.root = links::LocalProfilesFolder(model);
   const std::string folder = w.root + "/Harbour Jet 2400 RGB/";
-  const std::string orv = trellis::test::ReadFile(std::string(installed.orvPath.utf8_str()));
-  const std::string icc = trellis::test::ReadFile(std::string(installed.iccCopyPath.utf8_str()));
-  // Copies of one real link under the names a thousand installs over a day would give.
-  for (int i = 1; i < kLinks; ++i) {
-    char base[96];
-    std::snprintf(base, sizeof base, "HJ2400_600x600_Bench_0512%02d_%02d%02d%02d", 17, (i / 3600) % 24, (i / 60) % 60,
-                  i % 60);
-    trellis::test::WriteFile(folder + base + ".orv", orv);
-    trellis::test::WriteFile(folder + base + ".icc", icc);
-  }
+  if (!CopyTheLink(folder, kLinks)) return false;
   return w.library.Load(TRELLIS_BIN_DIR "/ORV.dll") == OrvLibrary::Loaded && w.library.HasReader();
 }
 
@@ -99,7 +60,7 @@ void BM_ListLinks(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     // Each listing reads the server's lists afresh, as the window's Refresh does.
-    capability::CachedTicketReader cache(*w.session);
+    capability::CachedTicketReader cache(*w.server.session);
     capability::CapabilityModel model(cache);
     links::LocalLinkFolder folder(w.root);
     links::LinkLister lister(folder, w.library, model);
@@ -158,7 +119,7 @@ int main(int argc, char** argv) {
     std::printf("listing %zu links: %.2f ms, floor (listing and reading their files) %.2f ms, ratio %.2f\n",
                 g_listed, g_seconds[0] * 1e3, g_seconds[1] * 1e3, g_seconds[0] / g_seconds[1]);
   }
-  if (world.manager) world.manager->Logout(0);
-  world.emulator.Stop();
+  if (world.server.manager) world.server.manager->Logout(0);
+  world.server.emulator.Stop();
   return world.ok ? 0 : 1;
 }

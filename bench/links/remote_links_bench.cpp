@@ -9,9 +9,8 @@
 #include "CapabilityModel.h"
 #include "ComGUIManager.h"
 #include "EmuProtocol.h"
-#include "EmulatorProcess.h"
 #include "LinkList.h"
-#include "OrvInstaller.h"
+#include "LinksBenchServer.h"
 #include "OrvLibrary.h"
 #include "RemoteLinkFolder.h"
 #include "TempFolder.h"
@@ -41,9 +40,7 @@ constexpr int kLinks = 1000;
 constexpr int kDelayMs = 50;
 
 struct World {
-  trellis::test::EmulatorProcess emulator;
-  std::unique_ptr<ComGUIManager> manager;
-  std::unique_ptr<capability::SessionTicketReader> session;
+  LinksBenchServer server;
   OrvLibrary library;
   std::string remoteFolder;
   bool ok = false;
@@ -55,51 +52,12 @@ long g_roundTrips = -1;
 int g_floorRequests = 0;
 
 bool SetUpWorld(World& w) {
-  w.emulator.SetDescriptionFile(TRELLIS_SOURCE_DIR "/data/sample-server.xml");
-  w.emulator.AddArguments({"--reply-delay-ms", std::to_string(kDelayMs)});
-  if (!w.emulator.Start()) return false;
-  w.manager = std::make_unique<ComGUIManager>(nullptr, std::string(TRELLIS_BIN_DIR) + "/", false);
-  const wxString host = wxS("127.0.0.1");
-  int result = w.manager->IsAlive(host, w.emulator.Port(), 0);
-  if (result == 0) result = w.manager->Initialize(0, wxS("admin"), wxS("qorbe"), host, w.emulator.Port(), 0);
-  if (result == 0) result = w.manager->Login(0, wxS("admin"), wxS("qorbe"), host, w.emulator.Port(), 0, 0);
-  if (result != 0 || !w.manager->CanListFolders()) return false;
-  w.session = std::make_unique<capability::SessionTicketReader>(w.manager.get());
-  capability::CapabilityModel model(*w.session);
-  InstallCondition c;
-  c.printerId = 121;
-  c.printerName = wxS("Harbour Jet 2400 RGB");
-  c.printerShortName = model.PrinterShortName(121);
-  c.halftoneVersions = model.HalftoneVersions(121);
-  c.inkValue = 3;
-  c.inkName = wxS("Pigment RGB+");
-  c.mediaTypeId = 21;
-  c.mediaTypeName = wxS("Poster Paper 200g");
-  c.mediaName = wxS("Bench");
-  c.resolutionX = c.resolutionY = 600;
-  c.resolutionText = wxS("600 x 600 dpi");
-  c.printModeValue = 1;
-  c.printModeName = wxS("Production");
-  c.iccProfilePath = wxS("/usr/share/color/icc/sRGB.icc");
-  InstallTarget target;
-  target.programFolder = wxString::FromUTF8(TRELLIS_BIN_DIR "/");
-  target.serverIsLocal = false;
-  target.session = w.manager.get();
-  if (InstallOrv(c, target, model, wxDateTime(5, wxDateTime::Dec, 2017, 14, 30, 5)).code != 0) return false;
+  w.server.emulator.AddArguments({"--reply-delay-ms", std::to_string(kDelayMs)});
+  if (!StartAndInstallOne(w.server, true)) return false;
+  capability::CapabilityModel model(*w.server.session);
   w.remoteFolder = links::RemoteProfilesFolder(model);
-  const std::string folder = w.emulator.Root() + "/System/Folders/PaperProfiles/My Profiles/";
-  const std::string base = folder + "HJ2400_600x600_Bench_051217_143005";
-  const std::string orv = trellis::test::ReadFile(base + ".orv");
-  const std::string icc = trellis::test::ReadFile(base + ".icc");
-  if (orv.empty() || icc.empty()) return false;
-  // Copies of one real remote install under the names a thousand installs over a day would give.
-  for (int i = 1; i < kLinks; ++i) {
-    char name[96];
-    std::snprintf(name, sizeof name, "HJ2400_600x600_Bench_0512%02d_%02d%02d%02d", 17, (i / 3600) % 24,
-                  (i / 60) % 60, i % 60);
-    trellis::test::WriteFile(folder + name + ".orv", orv);
-    trellis::test::WriteFile(folder + name + ".icc", icc);
-  }
+  const std::string folder = w.server.emulator.Root() + "/System/Folders/PaperProfiles/My Profiles/";
+  if (!CopyTheLink(folder, kLinks)) return false;
   return w.library.Load(TRELLIS_BIN_DIR "/ORV.dll") == OrvLibrary::Loaded && w.library.HasReader();
 }
 
@@ -109,12 +67,12 @@ void BM_ListRemoteLinks(benchmark::State& state) {
   double seconds = 0;
   long trips = 0;
   for (auto _ : state) {
-    const long before = w.emulator.ServerCounts().roundTrips;
+    const long before = w.server.emulator.ServerCounts().roundTrips;
     const auto start = Clock::now();
     // Each listing reads the server's lists afresh, as the window's Refresh does.
-    capability::CachedTicketReader cache(*w.session);
+    capability::CachedTicketReader cache(*w.server.session);
     capability::CapabilityModel model(cache);
-    links::RemoteLinkFolder folder(*w.manager, w.remoteFolder);
+    links::RemoteLinkFolder folder(*w.server.manager, w.remoteFolder);
     links::LinkLister lister(folder, w.library, model);
     std::vector<links::Link> found;
     const int listed = lister.List(found);
@@ -125,7 +83,7 @@ void BM_ListRemoteLinks(benchmark::State& state) {
     g_listed = found.size();
     benchmark::DoNotOptimize(found.data());
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    trips = w.emulator.ServerCounts().roundTrips - before;
+    trips = w.server.emulator.ServerCounts().roundTrips - before;
   }
   g_seconds[0] = seconds / static_cast<double>(state.iterations());
   g_roundTrips = trips;
@@ -139,7 +97,7 @@ void BM_FloorRoundTrips(benchmark::State& state) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(w.emulator.Port()));
+  a.sin_port = htons(static_cast<uint16_t>(w.server.emulator.Port()));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(fd);
@@ -191,7 +149,7 @@ int main(int argc, char** argv) {
                 g_listed, kDelayMs, g_seconds[0] * 1e3, g_roundTrips, g_floorRequests, g_seconds[1] * 1e3,
                 g_seconds[0] / g_seconds[1]);
   }
-  if (world.manager) world.manager->Logout(0);
-  world.emulator.Stop();
+  if (world.server.manager) world.server.manager->Logout(0);
+  world.server.emulator.Stop();
   return world.ok ? 0 : 1;
 }

@@ -223,7 +223,7 @@ run_in_locale() {  # run_in_locale LOCALE SUFFIX
       grep -qP "\t(combo box|text)\t\Q$name\E\t\Q$label\E\$" "$work/tree-$locale.txt" ||
         fail "$locale: no field named '$name' and labelled by '$label'"
     done
-    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null
+    close_window "$window" "$runner"
   fi
   for _ in $(seq 50); do kill -0 "$runner" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$runner" 2>/dev/null; then
